@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets the machine up, builds dotgame and starts it. Extra arguments go to the game.
+set -euo pipefail
+cd "$(dirname "$0")"
+./setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [[ " $* " != *" --headless "* ]]; then
+  echo "play: no display found; playing a short headless demo instead"
+  exec build/dotgame --headless --demo build/demo "$@"
+fi
+exec build/dotgame "$@"
