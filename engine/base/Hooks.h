@@ -1,0 +1,28 @@
+#pragma once
+// Two small registries that let the engine's services plug into the frame loop and the
+// headless state dump without the core knowing them. Main thread only.
+#include <functional>
+#include <string>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace engine {
+
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+// Called at the start of every frame that runs (not while the frame loop is stopped),
+// before input, with the frame's delta time in seconds. Hooks run in registration order.
+// Returns an id for removeFrameStartHook.
+int addFrameStartHook(std::function<void(double dt)> hook);
+void removeFrameStartHook(int id);
+void runFrameStartHooks(double dt);
+
+// A named top-level section of the state dump ("audio", "store", "http", "webViews", ...).
+// The writer must write exactly one JSON value. Registering a name again replaces it.
+void setStateSection(const std::string& name, std::function<void(JsonWriter&)> writer);
+void removeStateSection(const std::string& name);
+// Writes "name": value for every section, in name order, into an object being written.
+void writeStateSections(JsonWriter& writer);
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+#pragma once
+// The file utilities: where assets are found and where the game may write.
+// A name is looked up in the asset root first, then under each search path in the order added
+// (a search path is relative to the asset root unless absolute). Main thread only.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class FileSystem {
+ public:
+  static FileSystem& instance();
+  // Back to a fresh state (no asset root, no search paths); for tests.
+  static void reset();
+
+  void setAssetRoot(const std::string& dir);
+  const std::string& assetRoot() const { return assetRoot_; }
+  void addSearchPath(const std::string& path);
+  const std::vector<std::string>& searchPaths() const { return searchPaths_; }
+
+  // The full path of the first existing file for `name`; an absolute name is returned as it is
+  // when it exists. Empty when nothing matches.
+  std::string fullPath(const std::string& name) const;
+  // `fullPath` stripped back to the name relative to the asset root ("medium/x.png"), or the
+  // path itself when it is not under the root; used for stable names in the state dump.
+  std::string assetName(const std::string& fullPath) const;
+  bool exists(const std::string& name) const { return !fullPath(name).empty(); }
+
+  // Whole-file reads through fullPath; nullopt (one log line naming the file) when missing or unreadable.
+  std::optional<std::string> readText(const std::string& name) const;
+  std::optional<std::vector<uint8_t>> readBytes(const std::string& name) const;
+
+  // The writable directory, always ending in '/'; created on first use.
+  void setWritableDir(const std::string& dir);
+  std::string writableDir() const;
+
+ private:
+  std::string assetRoot_;
+  std::vector<std::string> searchPaths_;
+  std::string writableDir_;
+};
+
+}  // namespace engine

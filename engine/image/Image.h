@@ -1,0 +1,43 @@
+#pragma once
+// Decoded pictures: RGBA8, straight alpha, rows top to bottom.
+// Decodes PNG and JPEG from bytes (the format recognised from the data, never from a name) and
+// refuses corrupt data and pictures over 8192 pixels a side or over 256 MiB decoded, with one
+// log line under the tag "image". Saves PNG or JPEG chosen by the file name's extension.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Image {
+ public:
+  static constexpr int kMaxSide = 8192;
+  static constexpr size_t kMaxDecodedBytes = size_t{256} << 20;
+
+  // False (and the image left empty) for unknown formats, corrupt data or oversize pictures.
+  // `name` only labels the log line.
+  bool initWithBytes(std::span<const uint8_t> bytes, const std::string& name = "<memory>");
+  // Reads the file and decodes it; false with one log line naming the file.
+  bool initWithFile(const std::string& path);
+  // Takes pixels as they are; width * height * 4 bytes.
+  bool initWithPixels(int width, int height, std::vector<uint8_t> rgba);
+
+  // By extension: ".png" or ".jpg"/".jpeg" (case-insensitive). withAlpha false drops the alpha
+  // channel (PNG becomes RGB; JPEG never has one). Writes through a temporary file and renames,
+  // so a failed save leaves an existing file untouched. False with one log line on failure.
+  bool saveToFile(const std::string& path, bool withAlpha = true) const;
+
+  bool empty() const { return pixels_.empty(); }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  std::vector<uint8_t>& pixels() { return pixels_; }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<uint8_t> pixels_;
+};
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+#pragma once
+// A bitmap font in the text format of the BMFont tool: "info", "common", "page", "chars",
+// "char" and "kerning" lines. Parsing is strict about what it needs and tolerant of extra keys;
+// a broken file yields false and one log line under the tag "font" naming the file and line.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+struct BitmapGlyph {
+  uint32_t id = 0;      // Unicode code point
+  int x = 0, y = 0;     // in the page, pixels, top-left origin
+  int width = 0, height = 0;
+  int xOffset = 0, yOffset = 0;  // from the pen position at the line's top
+  int xAdvance = 0;
+  int page = 0;
+};
+
+class BitmapFont {
+ public:
+  // Parses the text; `path` names the file in log lines and resolves page files relative to it.
+  bool parse(std::string_view text, const std::string& path);
+  // Reads through FileSystem and parses.
+  bool loadFile(const std::string& name);
+
+  int lineHeight() const { return lineHeight_; }
+  int base() const { return base_; }
+  // Asset names of the page pictures, in page order ("fonts/roboto_white_36/font_0.png").
+  const std::vector<std::string>& pages() const { return pages_; }
+  // Null when the font has no glyph for the code point.
+  const BitmapGlyph* glyph(uint32_t id) const;
+  int kerning(uint32_t first, uint32_t second) const;
+
+ private:
+  int lineHeight_ = 0;
+  int base_ = 0;
+  std::vector<std::string> pages_;
+  std::map<uint32_t, BitmapGlyph> glyphs_;
+  std::map<uint64_t, int> kernings_;
+};
+
+}  // namespace engine

@@ -1,0 +1,22 @@
+#pragma once
+// Text in a TrueType font found by family name through fontconfig, falling back to a sans font
+// that covers Cyrillic when the name is unknown. Rendered with SDL2_ttf into a picture.
+#include <string>
+
+namespace engine {
+
+class Image;
+
+class SystemFont {
+ public:
+  // Renders UTF-8 `text` (one line; '\n' starts a new line) at `sizePixels` in white with
+  // straight alpha coverage into `out`. False with one log line when no font can be opened.
+  // Fonts are cached by (family, size).
+  static bool renderText(const std::string& family, int sizePixels, const std::string& text, Image& out);
+  // The file the family resolves to (after fallback); empty when none.
+  static std::string resolve(const std::string& family);
+  // Closes cached fonts; for tests and shutdown.
+  static void clearCache();
+};
+
+}  // namespace engine
