@@ -1,0 +1,95 @@
+#include "LocalizationManager.h"
+
+#include "Settings.h"
+#include "engine/base/Log.h"
+#include "engine/events/NotificationHub.h"
+#include "engine/files/FileSystem.h"
+#include "engine/platform/Platform.h"
+#include "engine/storage/KeyValueStore.h"
+
+namespace {
+
+constexpr const char* kTag = "localization";
+
+// Not guarded: every caller is on the main thread.
+LocalizationManager* instance = nullptr;
+
+}  // namespace
+
+LocalizationManager* LocalizationManager::getInstanse() {
+  if (instance == nullptr) instance = new LocalizationManager(getLocal());
+  return instance;
+}
+
+void LocalizationManager::resetInstance() {
+  delete instance;
+  instance = nullptr;
+}
+
+LocalizationManager::LocalizationManager(Local local) { parseFileToFileName(fileNameFor(local)); }
+
+std::string LocalizationManager::fileNameFor(Local local) {
+  switch (local) {
+    case Local::English: return "json/en.json";
+    case Local::Russian: return "json/ru.json";
+  }
+  return "";
+}
+
+void LocalizationManager::parseFileToFileName(std::string fileName) {
+  std::string text = engine::FileSystem::instance().readText(fileName).value_or("");
+  // Tables have been shipped with bytes after the object (a trailing NUL, stray characters);
+  // the object itself is all that counts.
+  size_t brace = text.rfind('}');
+  text.resize(brace == std::string::npos ? 0 : brace + 1);
+  document_.Parse(text.data(), text.size());
+  if (document_.HasParseError()) {
+    ENGINE_LOGE(kTag, "string table \"%s\" did not parse (error %d at offset %zu)", fileName.c_str(),
+                static_cast<int>(document_.GetParseError()), document_.GetErrorOffset());
+  }
+}
+
+std::string LocalizationManager::getStringForKey(std::string key) const {
+  if (document_.IsObject()) {
+    auto member = document_.FindMember(key.c_str());
+    if (member != document_.MemberEnd() && member->value.IsString()) {
+      return std::string(member->value.GetString(), member->value.GetStringLength());
+    }
+  }
+  ENGINE_LOGE(kTag, "no string for key \"%s\"", key.c_str());
+  return "";
+}
+
+void LocalizationManager::changeLanguage() {
+  switch (getCurrentLocal()) {
+    case Local::English: changeLocalTo(Local::Russian); break;
+    case Local::Russian: changeLocalTo(Local::English); break;
+  }
+  // `this` may be gone now: nothing below may touch it.
+}
+
+void LocalizationManager::changeLocalTo(Local local) {
+  Settings::setCurrentLocal(local);
+  resetInstance();
+  engine::NotificationHub::instance().post(kChangeLanguageNotification);
+}
+
+Local LocalizationManager::getLocal() {
+  engine::KeyValueStore& store = engine::KeyValueStore::instance();
+  if (store.getBool(Settings::kFirstRunKey, true)) {
+    // The language itself stays unstored, so later starts keep following the device until the
+    // player picks one in the menu.
+    store.setBool(Settings::kFirstRunKey, false);
+    return getDefaultLocal();
+  }
+  return getCurrentLocal();
+}
+
+Local LocalizationManager::getCurrentLocal() {
+  int fallback = static_cast<int>(getDefaultLocal());
+  return static_cast<Local>(engine::KeyValueStore::instance().getInt(Settings::kLanguageKey, fallback));
+}
+
+Local LocalizationManager::getDefaultLocal() {
+  return engine::Platform::deviceLanguage() == "ru" ? Local::Russian : Local::English;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The interface language and its string table. One instance at a time: getInstanse creates it
+// for the language in force, changeLocalTo destroys it, and the next getInstanse builds the one
+// for the new language. Main thread only; a pointer from getInstanse is valid until the next
+// language change.
+#include <string>
+
+#include <rapidjson/document.h>
+
+// Persisted by value under "key_setting_language"; only these two are ever written.
+enum class Local : int { English = 0, Russian = 1 };
+
+class LocalizationManager {
+ public:
+  // Posted, with no object, after every language change.
+  static constexpr const char* kChangeLanguageNotification = "change_language_notification_post";
+
+  // The instance, created first for getLocal() when there is none.
+  static LocalizationManager* getInstanse();
+  // Destroys the instance, if any, without storing or announcing anything; for tests.
+  static void resetInstance();
+
+  // Loads the table of `local` ("json/en.json", "json/ru.json"; any other value loads nothing).
+  explicit LocalizationManager(Local local);
+  ~LocalizationManager() = default;
+  LocalizationManager(const LocalizationManager&) = delete;
+  LocalizationManager& operator=(const LocalizationManager&) = delete;
+
+  // A copy of the key's string value; empty with one log line naming the key when the key is
+  // missing, its value is not a string, or the table did not load.
+  std::string getStringForKey(std::string key) const;
+
+  // English becomes Russian and Russian English, through changeLocalTo. Destroys this instance:
+  // the caller must not use its pointer afterwards.
+  void changeLanguage();
+  // Stores `local`, destroys the instance and posts kChangeLanguageNotification; observers
+  // that look a string up already get the new language.
+  static void changeLocalTo(Local local);
+
+  // Reads the file through the asset search paths, drops everything after its last '}' and
+  // parses the rest into the table. A missing file or a parse error leaves the table empty.
+  void parseFileToFileName(std::string fileName);
+
+  // The language for a new instance: the device's on the first start (which clears
+  // "is_first_run"), otherwise getCurrentLocal().
+  static Local getLocal();
+  // The stored language, or the device's when none is stored.
+  static Local getCurrentLocal();
+  // The device's language: Russian for "ru", English for every other.
+  static Local getDefaultLocal();
+
+  // The table file of a language; empty for a value that names none.
+  static std::string fileNameFor(Local local);
+
+ private:
+  rapidjson::Document document_;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The player's persistent switches and the deck of pictures still to be dealt. Static functions
+// over the engine's key-value store; nothing is cached, every call goes to the store.
+// Main thread only.
+#include <string>
+#include <vector>
+
+#include "LocalizationManager.h"
+
+class Settings {
+ public:
+  Settings() = delete;
+
+  static constexpr const char* kSoundEnabledKey = "key_sound_is_enabled";
+  static constexpr const char* kMusicEnabledKey = "key_music_is_enabled";
+  static constexpr const char* kLanguageKey = "key_setting_language";
+  static constexpr const char* kFirstRunKey = "is_first_run";
+  static constexpr const char* kShuffleArrayKey = "key_shuffle_array";
+
+  // Both switches read true when never written.
+  static bool isSoundEnabled();
+  static void setSoundEnabled(bool enabled);
+  static bool isMusicEnabled();
+  static void setMusicEnabled(bool enabled);
+
+  // Written only by the language change of LocalizationManager.
+  static void setCurrentLocal(Local local);
+  // The stored language, English when none is stored (unlike LocalizationManager's, which
+  // falls back to the device's).
+  static Local getCurrentLocal();
+};

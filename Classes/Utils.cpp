@@ -1,0 +1,50 @@
+#include "Utils.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "Settings.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/files/FileSystem.h"
+
+using engine::AudioEngine;
+using engine::FileSystem;
+
+void Utils::playBackgroundMusic(std::string fileName) {
+  if (!Settings::isMusicEnabled()) return;
+  AudioEngine::instance().playMusic(FileSystem::instance().fullPath(fileName), true);
+}
+
+unsigned Utils::playSound(std::string fileName) {
+  if (!Settings::isSoundEnabled()) return 0;
+  // One effect at a time: a new number or name cuts off the one still speaking.
+  AudioEngine& audio = AudioEngine::instance();
+  audio.stopAllEffects();
+  return audio.playEffect(FileSystem::instance().fullPath(fileName), false, 1.0f, 0.0f, 1.0f);
+}
+
+void Utils::stopAllSounds() {
+  AudioEngine& audio = AudioEngine::instance();
+  audio.stopAllEffects();
+  audio.stopMusic(false);
+}
+
+namespace {
+
+// atoi's reading of a field, but without its undefined result outside the range of int.
+int fieldToInt(const std::string& field) {
+  long value = std::strtol(field.c_str(), nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+std::vector<int> Utils::getArrayFromString(std::string text, char delimiter) {
+  std::vector<int> values;
+  std::istringstream stream(text);
+  std::string field;
+  while (std::getline(stream, field, delimiter)) values.push_back(fieldToInt(field));
+  return values;
+}
