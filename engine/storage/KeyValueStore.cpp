@@ -1,0 +1,302 @@
+#include "engine/storage/KeyValueStore.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "engine/base/Log.h"
+#include "engine/files/FileSystem.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kTag = "store";
+constexpr const char* kFileName = "store.sqlite3";
+// Long enough for another run of the game to finish its write; a write takes milliseconds.
+constexpr int kBusyTimeoutMs = 5000;
+
+std::unique_ptr<KeyValueStore>& sharedStore() {
+  static std::unique_ptr<KeyValueStore> store;
+  return store;
+}
+
+// What went wrong while opening: a file that is not (or no longer) our database is moved aside;
+// a file we merely cannot reach right now (locked, unwritable) is left alone, because it may be
+// a healthy store that another run holds.
+enum class OpenResult { Ok, Unusable, Unavailable };
+
+OpenResult classify(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_OK: return OpenResult::Ok;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_ERROR:  // a foreign schema: our statements do not prepare
+      return OpenResult::Unusable;
+    default: return OpenResult::Unavailable;
+  }
+}
+
+bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// Moves `from` to `to` without ever replacing an existing file: link() refuses an existing
+// target, and the original goes only once the new name holds it.
+bool moveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (link(from.c_str(), to.c_str()) == 0) return unlink(from.c_str()) == 0;
+  if (errno == EEXIST) return false;
+  // Filesystems without hard links: a checked rename is the best available.
+  if (fileExists(to)) return false;
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Moves the database and its companion files to "<path>.damaged-<date>-<time>[-n]" and
+// returns the new name of the database, or empty when it could not be moved.
+std::string moveAside(const std::string& path) {
+  char stamp[32];
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::string target = path + ".damaged-" + stamp + (attempt ? "-" + std::to_string(attempt) : "");
+    if (fileExists(target) || fileExists(target + "-wal")) continue;
+    if (!moveWithoutReplacing(path, target)) {
+      if (fileExists(target)) continue;  // lost a race for the name
+      return {};
+    }
+    // A stale WAL left beside a fresh database would be replayed into it; it belongs to the old file.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+      if (fileExists(path + suffix)) moveWithoutReplacing(path + suffix, target + suffix);
+    }
+    return target;
+  }
+  return {};
+}
+
+}  // namespace
+
+struct KeyValueStore::Impl {
+  std::string path;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* select = nullptr;
+  sqlite3_stmt* upsert = nullptr;
+  sqlite3_stmt* list = nullptr;
+  std::string error;  // the message of the last failed open step
+
+  ~Impl() { close(); }
+
+  void close() {
+    for (sqlite3_stmt** stmt : {&select, &upsert, &list}) {
+      sqlite3_finalize(*stmt);
+      *stmt = nullptr;
+    }
+    if (db) sqlite3_close_v2(db);
+    db = nullptr;
+  }
+
+  OpenResult fail(int rc) {
+    error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    close();
+    return classify(rc);
+  }
+
+  OpenResult exec(const char* sql) {
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK ? OpenResult::Ok : fail(rc);
+  }
+
+  OpenResult open() {
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Checked before anything writes, so a file that gets moved aside keeps its bytes.
+    if (OpenResult r = quickCheck(); r != OpenResult::Ok) return r;
+    if (OpenResult r = checkSchema(); r != OpenResult::Ok) return r;
+    // WAL lets a second run read while one writes; FULL syncs the log at every commit, so a
+    // write is on disk before set*() returns.
+    if (OpenResult r = exec("PRAGMA journal_mode=WAL"); r != OpenResult::Ok) return r;
+    if (OpenResult r = exec("PRAGMA synchronous=FULL"); r != OpenResult::Ok) return r;
+    if (OpenResult r = exec("CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY NOT NULL, value NOT NULL)");
+        r != OpenResult::Ok)
+      return r;
+    const std::pair<sqlite3_stmt**, const char*> statements[] = {
+        {&select, "SELECT value FROM entries WHERE key = ?1"},
+        {&upsert, "INSERT INTO entries(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
+        {&list, "SELECT key, value FROM entries ORDER BY key"},
+    };
+    for (auto [stmt, sql] : statements) {
+      rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
+      if (rc != SQLITE_OK) return fail(rc);
+    }
+    return OpenResult::Ok;
+  }
+
+  OpenResult quickCheck() {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+    bool ok = false;
+    int rows = 0;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(stmt, 0);
+      ok = ++rows == 1 && text && std::strcmp(reinterpret_cast<const char*>(text), "ok") == 0;
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) return fail(rc);
+    if (!ok) {
+      error = "integrity check failed";
+      close();
+      return OpenResult::Unusable;
+    }
+    return OpenResult::Ok;
+  }
+
+  // An existing "entries" table must have our columns; another program's table of that name
+  // would otherwise fail every statement later.
+  OpenResult checkSchema() {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'entries'", -1,
+                                &stmt, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+    rc = sqlite3_step(stmt);
+    bool exists = rc == SQLITE_ROW && sqlite3_column_int(stmt, 0) > 0;
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW) return fail(rc);
+    if (!exists) return OpenResult::Ok;
+    rc = sqlite3_prepare_v2(db, "SELECT key, value FROM entries LIMIT 0", -1, &stmt, nullptr);
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_OK ? OpenResult::Ok : fail(rc);
+  }
+
+  // Runs `stmt` (bound by the caller) to completion and clears it for the next use.
+  bool finish(sqlite3_stmt* stmt, const std::string& key) {
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (rc == SQLITE_DONE) return true;
+    ENGINE_LOGE(kTag, "write of key \"%s\" to %s failed: %s", key.c_str(), path.c_str(), sqlite3_errstr(rc));
+    return false;
+  }
+
+  template <typename Read, typename T>
+  T read(const std::string& key, T defaultValue, Read readColumn) const {
+    if (!select) return defaultValue;
+    sqlite3_bind_text(select, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    T value = defaultValue;
+    int rc = sqlite3_step(select);
+    if (rc == SQLITE_ROW) {
+      value = readColumn(select);
+    } else if (rc != SQLITE_DONE) {
+      ENGINE_LOGE(kTag, "read of key \"%s\" from %s failed: %s", key.c_str(), path.c_str(), sqlite3_errstr(rc));
+    }
+    sqlite3_reset(select);
+    sqlite3_clear_bindings(select);
+    return value;
+  }
+
+  template <typename Bind>
+  void write(const std::string& key, Bind bindValue) {
+    if (!upsert) return;
+    sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    bindValue(upsert);
+    finish(upsert, key);
+  }
+};
+
+KeyValueStore& KeyValueStore::instance() {
+  auto& store = sharedStore();
+  if (!store) store = std::make_unique<KeyValueStore>(FileSystem::instance().writableDir() + kFileName);
+  return *store;
+}
+
+void KeyValueStore::reset() { sharedStore().reset(); }
+
+KeyValueStore::KeyValueStore(const std::string& path) : impl_(std::make_unique<Impl>()) {
+  impl_->path = path;
+  OpenResult result = impl_->open();
+  if (result == OpenResult::Unusable) {
+    std::string movedTo = moveAside(path);
+    if (movedTo.empty()) {
+      ENGINE_LOGE(kTag, "%s is unusable (%s) and could not be moved aside; keeping nothing this run", path.c_str(),
+                  impl_->error.c_str());
+      return;
+    }
+    ENGINE_LOGE(kTag, "%s is unusable (%s); moved it to %s and started an empty store", path.c_str(),
+                impl_->error.c_str(), movedTo.c_str());
+    result = impl_->open();
+  }
+  if (result != OpenResult::Ok)
+    ENGINE_LOGE(kTag, "cannot open %s (%s); keeping nothing this run", path.c_str(), impl_->error.c_str());
+}
+
+KeyValueStore::~KeyValueStore() = default;
+
+bool KeyValueStore::isPersistent() const { return impl_->db != nullptr; }
+const std::string& KeyValueStore::path() const { return impl_->path; }
+
+bool KeyValueStore::getBool(const std::string& key, bool defaultValue) const {
+  return impl_->read(key, defaultValue, [](sqlite3_stmt* s) { return sqlite3_column_int64(s, 0) != 0; });
+}
+
+int KeyValueStore::getInt(const std::string& key, int defaultValue) const {
+  return impl_->read(key, defaultValue, [](sqlite3_stmt* s) { return sqlite3_column_int(s, 0); });
+}
+
+std::string KeyValueStore::getString(const std::string& key, const std::string& defaultValue) const {
+  return impl_->read(key, defaultValue, [](sqlite3_stmt* s) {
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+  });
+}
+
+void KeyValueStore::setBool(const std::string& key, bool value) {
+  impl_->write(key, [value](sqlite3_stmt* s) { sqlite3_bind_int(s, 2, value ? 1 : 0); });
+}
+
+void KeyValueStore::setInt(const std::string& key, int value) {
+  impl_->write(key, [value](sqlite3_stmt* s) { sqlite3_bind_int(s, 2, value); });
+}
+
+void KeyValueStore::setString(const std::string& key, const std::string& value) {
+  impl_->write(key, [&value](sqlite3_stmt* s) {
+    sqlite3_bind_text(s, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  });
+}
+
+std::vector<std::pair<std::string, std::string>> KeyValueStore::entries() const {
+  std::vector<std::pair<std::string, std::string>> result;
+  sqlite3_stmt* list = impl_->list;
+  if (!list) return result;
+  while (sqlite3_step(list) == SQLITE_ROW) {
+    auto text = [list](int column) {
+      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(list, column));
+      return std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(list, column)));
+    };
+    result.emplace_back(text(0), text(1));
+  }
+  sqlite3_reset(list);
+  return result;
+}
+
+void KeyValueStore::writeState(JsonWriter& writer) const {
+  writer.StartObject();
+  sqlite3_stmt* list = impl_->list;
+  while (list && sqlite3_step(list) == SQLITE_ROW) {
+    const char* key = reinterpret_cast<const char*>(sqlite3_column_text(list, 0));
+    writer.Key(key ? key : "");
+    if (sqlite3_column_type(list, 1) == SQLITE_INTEGER) {
+      writer.Int64(sqlite3_column_int64(list, 1));
+    } else {
+      const char* value = reinterpret_cast<const char*>(sqlite3_column_text(list, 1));
+      writer.String(value ? value : "", static_cast<rapidjson::SizeType>(sqlite3_column_bytes(list, 1)));
+    }
+  }
+  if (list) sqlite3_reset(list);
+  writer.EndObject();
+}
+
+}  // namespace engine
