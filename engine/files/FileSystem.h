@@ -32,9 +32,13 @@ class FileSystem {
   std::optional<std::string> readText(const std::string& name) const;
   std::optional<std::vector<uint8_t>> readBytes(const std::string& name) const;
 
-  // The writable directory, always ending in '/'; created on first use.
+  // The writable directory, always ending in '/'; created (mkdir -p) each time it is asked
+  // for, so a directory removed meanwhile comes back. Unset: defaultWritableDir().
   void setWritableDir(const std::string& dir);
   std::string writableDir() const;
+  // $XDG_DATA_HOME/dotgame/ when that variable holds an absolute path, else
+  // ~/.local/share/dotgame/ (the XDG default); ends in '/'.
+  static std::string defaultWritableDir();
 
  private:
   std::string assetRoot_;

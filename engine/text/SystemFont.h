@@ -11,7 +11,7 @@ class SystemFont {
  public:
   // Renders UTF-8 `text` (one line; '\n' starts a new line) at `sizePixels` in white with
   // straight alpha coverage into `out`. False with one log line when no font can be opened.
-  // Fonts are cached by (family, size).
+  // Empty text gives true and an empty `out` (0 x 0). Fonts are cached by (family, size).
   static bool renderText(const std::string& family, int sizePixels, const std::string& text, Image& out);
   // The file the family resolves to (after fallback); empty when none.
   static std::string resolve(const std::string& family);

@@ -1,0 +1,328 @@
+#include "engine/render/SoftwareRenderBackend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/base/Log.h"
+#include "engine/image/Image.h"
+
+namespace engine {
+namespace {
+
+// Vertex positions are snapped to 1/256 pixel so that edge functions are exact integers:
+// whether a pixel centre lies on a shared edge is then decided identically for both triangles.
+constexpr int kSubBits = 8;
+constexpr int64_t kSub = 1 << kSubBits;
+constexpr float kMaxCoordinate = 1e6f;
+
+class SoftwareTexture : public BackendTexture {
+ public:
+  SoftwareTexture(int width, int height, const uint8_t* rgba)
+      : width_(width), height_(height), pixels_(rgba, rgba + size_t(width) * size_t(height) * 4) {}
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  const uint8_t* pixels() const { return pixels_.data(); }
+
+ private:
+  int width_;
+  int height_;
+  std::vector<uint8_t> pixels_;
+};
+
+// x / 255 rounded, exact for 0 <= x <= 255 * 255.
+inline uint32_t div255(uint32_t x) {
+  x += 128;
+  return (x + (x >> 8)) >> 8;
+}
+
+inline void blendPixel(uint8_t* dst, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  if (a == 0) return;
+  if (a == 255) {
+    dst[0] = static_cast<uint8_t>(r);
+    dst[1] = static_cast<uint8_t>(g);
+    dst[2] = static_cast<uint8_t>(b);
+    dst[3] = 255;
+    return;
+  }
+  const uint32_t inverse = 255 - a;
+  dst[0] = static_cast<uint8_t>(div255(r * a + dst[0] * inverse));
+  dst[1] = static_cast<uint8_t>(div255(g * a + dst[1] * inverse));
+  dst[2] = static_cast<uint8_t>(div255(b * a + dst[2] * inverse));
+  dst[3] = static_cast<uint8_t>(a + div255(dst[3] * inverse));
+}
+
+struct Point {
+  int64_t x, y;
+};
+
+inline int64_t edge(Point a, Point b, Point p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+
+// An attribute's value at a pixel centre: base + dx * X + dy * Y (X, Y whole pixels).
+struct Plane {
+  double base = 0, dx = 0, dy = 0;
+  double at(int x, int y) const { return base + dx * x + dy * y; }
+};
+
+struct Triangle {
+  Point p[3];
+  const RenderVertex* v[3];
+  int64_t area;
+};
+
+// The plane through three values at the snapped vertices, evaluated at pixel centres.
+Plane makePlane(const Triangle& t, double a0, double a1, double a2) {
+  const double x0 = double(t.p[0].x) / kSub, y0 = double(t.p[0].y) / kSub;
+  const double x1 = double(t.p[1].x) / kSub - x0, y1 = double(t.p[1].y) / kSub - y0;
+  const double x2 = double(t.p[2].x) / kSub - x0, y2 = double(t.p[2].y) / kSub - y0;
+  const double det = x1 * y2 - x2 * y1;
+  Plane plane;
+  plane.dx = ((a1 - a0) * y2 - (a2 - a0) * y1) / det;
+  plane.dy = ((a2 - a0) * x1 - (a1 - a0) * x2) / det;
+  // Pixel (X, Y) has its centre at X + 0.5, Y + 0.5.
+  plane.base = a0 + plane.dx * (0.5 - x0) + plane.dy * (0.5 - y0);
+  return plane;
+}
+
+struct SpanSetup {
+  // Texture coordinates in texels * 65536, texel centres at whole numbers.
+  Plane s, t;
+  // Colour channels * 65536 when they vary.
+  Plane colour[4];
+  uint32_t flat[4];  // the colour when it does not vary
+  bool flatWhite;
+};
+
+template <bool kTextured, bool kVarying>
+void drawSpan(uint8_t* dst, int count, int x, int y, const SpanSetup& setup, const SoftwareTexture* texture) {
+  int64_t s = 0, t = 0, sStep = 0, tStep = 0;
+  int texW = 0, texH = 0;
+  const uint8_t* texels = nullptr;
+  if constexpr (kTextured) {
+    s = std::llround(setup.s.at(x, y));
+    t = std::llround(setup.t.at(x, y));
+    sStep = std::llround(setup.s.dx);
+    tStep = std::llround(setup.t.dx);
+    texW = texture->width();
+    texH = texture->height();
+    texels = texture->pixels();
+  }
+  int32_t c[4] = {0, 0, 0, 0}, cStep[4] = {0, 0, 0, 0};
+  if constexpr (kVarying) {
+    for (int k = 0; k < 4; ++k) {
+      c[k] = static_cast<int32_t>(std::lround(setup.colour[k].at(x, y)));
+      cStep[k] = static_cast<int32_t>(std::lround(setup.colour[k].dx));
+    }
+  }
+  for (int i = 0; i < count; ++i, dst += 4) {
+    uint32_t r, g, b, a;
+    if constexpr (kTextured) {
+      const int64_t sx = s >> 16, sy = t >> 16;
+      const uint32_t fx = static_cast<uint32_t>((s >> 8) & 0xff), fy = static_cast<uint32_t>((t >> 8) & 0xff);
+      const int x0 = static_cast<int>(std::clamp<int64_t>(sx, 0, texW - 1));
+      const int x1 = static_cast<int>(std::clamp<int64_t>(sx + 1, 0, texW - 1));
+      const int y0 = static_cast<int>(std::clamp<int64_t>(sy, 0, texH - 1));
+      const int y1 = static_cast<int>(std::clamp<int64_t>(sy + 1, 0, texH - 1));
+      const uint8_t* row0 = texels + size_t(y0) * size_t(texW) * 4;
+      const uint8_t* row1 = texels + size_t(y1) * size_t(texW) * 4;
+      const uint8_t* p00 = row0 + x0 * 4;
+      const uint8_t* p10 = row0 + x1 * 4;
+      const uint8_t* p01 = row1 + x0 * 4;
+      const uint8_t* p11 = row1 + x1 * 4;
+      uint32_t texel[4];
+      if (fx == 0 && fy == 0) {
+        for (int k = 0; k < 4; ++k) texel[k] = p00[k];
+      } else {
+        const uint32_t ix = 256 - fx, iy = 256 - fy;
+        for (int k = 0; k < 4; ++k) {
+          const uint32_t top = p00[k] * ix + p10[k] * fx;
+          const uint32_t bottom = p01[k] * ix + p11[k] * fx;
+          texel[k] = (top * iy + bottom * fy + 32768) >> 16;
+        }
+      }
+      s += sStep;
+      t += tStep;
+      if constexpr (kVarying) {
+        uint32_t col[4];
+        for (int k = 0; k < 4; ++k) col[k] = static_cast<uint32_t>(std::clamp(c[k] >> 16, 0, 255));
+        r = div255(texel[0] * col[0]);
+        g = div255(texel[1] * col[1]);
+        b = div255(texel[2] * col[2]);
+        a = div255(texel[3] * col[3]);
+      } else if (setup.flatWhite) {
+        r = texel[0], g = texel[1], b = texel[2], a = texel[3];
+      } else {
+        r = div255(texel[0] * setup.flat[0]);
+        g = div255(texel[1] * setup.flat[1]);
+        b = div255(texel[2] * setup.flat[2]);
+        a = div255(texel[3] * setup.flat[3]);
+      }
+    } else if constexpr (kVarying) {
+      r = static_cast<uint32_t>(std::clamp(c[0] >> 16, 0, 255));
+      g = static_cast<uint32_t>(std::clamp(c[1] >> 16, 0, 255));
+      b = static_cast<uint32_t>(std::clamp(c[2] >> 16, 0, 255));
+      a = static_cast<uint32_t>(std::clamp(c[3] >> 16, 0, 255));
+    } else {
+      r = setup.flat[0], g = setup.flat[1], b = setup.flat[2], a = setup.flat[3];
+    }
+    if constexpr (kVarying) {
+      for (int k = 0; k < 4; ++k) c[k] += cStep[k];
+    }
+    blendPixel(dst, r, g, b, a);
+  }
+}
+
+using SpanFunction = void (*)(uint8_t*, int, int, int, const SpanSetup&, const SoftwareTexture*);
+
+inline int64_t ceilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }  // b > 0
+inline int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }   // b > 0
+
+void rasterise(uint8_t* frame, int frameW, int frameH, Triangle t, const SoftwareTexture* texture) {
+  t.area = edge(t.p[0], t.p[1], t.p[2]);
+  if (t.area == 0) return;
+  if (t.area < 0) {  // one winding for all: interior where every edge function is positive
+    std::swap(t.p[1], t.p[2]);
+    std::swap(t.v[1], t.v[2]);
+    t.area = -t.area;
+  }
+  const int64_t minX = std::min({t.p[0].x, t.p[1].x, t.p[2].x}), maxX = std::max({t.p[0].x, t.p[1].x, t.p[2].x});
+  const int64_t minY = std::min({t.p[0].y, t.p[1].y, t.p[2].y}), maxY = std::max({t.p[0].y, t.p[1].y, t.p[2].y});
+  const int xLeft = static_cast<int>(std::max<int64_t>(0, minX >> kSubBits));
+  const int xRight = static_cast<int>(std::min<int64_t>(frameW - 1, maxX >> kSubBits));
+  const int yTop = static_cast<int>(std::max<int64_t>(0, minY >> kSubBits));
+  const int yBottom = static_cast<int>(std::min<int64_t>(frameH - 1, maxY >> kSubBits));
+  if (xLeft > xRight || yTop > yBottom) return;
+
+  // Edge k runs from vertex k+1 to k+2. Each edge function steps by a constant per pixel
+  // across a row and per row down the triangle; a pixel centre exactly on an edge is inside
+  // only for top edges (horizontal, interior below) and left edges (going up the screen).
+  int64_t rowValue[3], stepX[3], stepY[3], bias[3];
+  const Point start{int64_t(xLeft) * kSub + kSub / 2, int64_t(yTop) * kSub + kSub / 2};
+  for (int k = 0; k < 3; ++k) {
+    const Point a = t.p[(k + 1) % 3], b = t.p[(k + 2) % 3];
+    const int64_t dx = b.x - a.x, dy = b.y - a.y;
+    const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+    bias[k] = topLeft ? 0 : 1;
+    rowValue[k] = edge(a, b, start);
+    stepX[k] = -dy * kSub;
+    stepY[k] = dx * kSub;
+  }
+
+  SpanSetup setup;
+  const RenderVertex& v0 = *t.v[0];
+  const RenderVertex& v1 = *t.v[1];
+  const RenderVertex& v2 = *t.v[2];
+  const bool varying = v0.r != v1.r || v0.r != v2.r || v0.g != v1.g || v0.g != v2.g || v0.b != v1.b ||
+                       v0.b != v2.b || v0.a != v1.a || v0.a != v2.a;
+  setup.flat[0] = v0.r, setup.flat[1] = v0.g, setup.flat[2] = v0.b, setup.flat[3] = v0.a;
+  setup.flatWhite = !varying && v0.r == 255 && v0.g == 255 && v0.b == 255 && v0.a == 255;
+  if (varying) {
+    const uint8_t RenderVertex::*channels[4] = {&RenderVertex::r, &RenderVertex::g, &RenderVertex::b,
+                                                &RenderVertex::a};
+    for (int k = 0; k < 4; ++k)
+      setup.colour[k] = makePlane(t, 65536.0 * v0.*channels[k], 65536.0 * v1.*channels[k], 65536.0 * v2.*channels[k]);
+  } else if (!texture && v0.a == 0) {
+    return;  // nothing would change
+  }
+  if (texture) {
+    const double w = texture->width() * 65536.0, h = texture->height() * 65536.0;
+    setup.s = makePlane(t, v0.u * w - 32768.0, v1.u * w - 32768.0, v2.u * w - 32768.0);
+    setup.t = makePlane(t, v0.v * h - 32768.0, v1.v * h - 32768.0, v2.v * h - 32768.0);
+  }
+  SpanFunction span = texture ? (varying ? drawSpan<true, true> : drawSpan<true, false>)
+                              : (varying ? drawSpan<false, true> : drawSpan<false, false>);
+  const bool opaqueFill = !texture && !varying && v0.a == 255;
+  const uint32_t fillValue = uint32_t(v0.r) | uint32_t(v0.g) << 8 | uint32_t(v0.b) << 16 | 0xff000000u;
+  uint8_t fillBytes[4];
+  memcpy(fillBytes, &fillValue, 4);
+
+  const int64_t width = xRight - xLeft;
+  for (int y = yTop; y <= yBottom; ++y) {
+    int64_t first = 0, last = width;
+    for (int k = 0; k < 3 && first <= last; ++k) {
+      const int64_t e = rowValue[k], a = stepX[k], need = bias[k];
+      if (a > 0) {
+        first = std::max(first, ceilDiv(need - e, a));
+      } else if (a < 0) {
+        last = std::min(last, floorDiv(e - need, -a));
+      } else if (e < need) {
+        last = -1;
+      }
+    }
+    for (int k = 0; k < 3; ++k) rowValue[k] += stepY[k];
+    if (first > last) continue;
+    const int x = xLeft + static_cast<int>(first);
+    const int count = static_cast<int>(last - first + 1);
+    uint8_t* dst = frame + (size_t(y) * size_t(frameW) + size_t(x)) * 4;
+    if (opaqueFill) {
+      for (int i = 0; i < count; ++i) memcpy(dst + i * 4, fillBytes, 4);
+    } else {
+      span(dst, count, x, y, setup, texture);
+    }
+  }
+}
+
+bool snapVertex(const RenderVertex& v, Point& out) {
+  if (!std::isfinite(v.x) || !std::isfinite(v.y) || std::fabs(v.x) > kMaxCoordinate || std::fabs(v.y) > kMaxCoordinate)
+    return false;
+  out.x = std::llround(double(v.x) * kSub);
+  out.y = std::llround(double(v.y) * kSub);
+  return true;
+}
+
+}  // namespace
+
+SoftwareRenderBackend::SoftwareRenderBackend(int width, int height)
+    : width_(std::max(width, 1)), height_(std::max(height, 1)) {
+  ENGINE_CHECK(width > 0 && height > 0, "SoftwareRenderBackend needs a positive size (got %dx%d)", width, height);
+  const size_t bytes = size_t(width_) * size_t(height_) * 4;
+  back_.assign(bytes, 0);
+  front_.assign(bytes, 0);
+  for (size_t i = 3; i < bytes; i += 4) back_[i] = front_[i] = 255;
+}
+
+std::unique_ptr<BackendTexture> SoftwareRenderBackend::createTexture(int width, int height, const uint8_t* rgba) {
+  if (!ENGINE_CHECK(width > 0 && height > 0 && rgba, "createTexture needs pixels and a positive size (got %dx%d)",
+                    width, height))
+    return nullptr;
+  return std::make_unique<SoftwareTexture>(width, height, rgba);
+}
+
+void SoftwareRenderBackend::beginFrame(uint8_t r, uint8_t g, uint8_t b) {
+  const uint32_t value = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | 0xff000000u;
+  uint8_t bytes[4];
+  memcpy(bytes, &value, 4);
+  uint8_t* dst = back_.data();
+  const size_t count = size_t(width_) * size_t(height_);
+  for (size_t i = 0; i < count; ++i) memcpy(dst + i * 4, bytes, 4);
+}
+
+void SoftwareRenderBackend::drawTriangles(const BackendTexture* texture, std::span<const RenderVertex> vertices,
+                                          std::span<const uint32_t> indices) {
+  const SoftwareTexture* softwareTexture = nullptr;
+  if (texture) {
+    softwareTexture = dynamic_cast<const SoftwareTexture*>(texture);
+    if (!ENGINE_CHECK(softwareTexture, "drawTriangles got a texture of another backend")) return;
+  }
+  for (uint32_t index : indices) {
+    if (!ENGINE_CHECK(index < vertices.size(), "drawTriangles: index %u with %zu vertices", index, vertices.size()))
+      return;
+  }
+  for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+    Triangle t;
+    bool usable = true;
+    for (int k = 0; k < 3; ++k) {
+      t.v[k] = &vertices[indices[i + size_t(k)]];
+      usable = usable && snapVertex(*t.v[k], t.p[k]);
+    }
+    if (usable) rasterise(back_.data(), width_, height_, t, softwareTexture);
+  }
+}
+
+void SoftwareRenderBackend::endFrame() {
+  front_.swap(back_);  // beginFrame clears the older buffer, so no copy is needed
+}
+
+bool SoftwareRenderBackend::readFrame(Image& out) { return out.initWithPixels(width_, height_, front_); }
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+#pragma once
+// The headless backend: draws every frame in software into an RGBA8 framebuffer of a fixed
+// size, with the blending, sampling and fill rule that RenderBackend states:
+//  - a pixel belongs to a triangle when its centre lies inside it, or on a top or left edge,
+//    so triangles sharing an edge cover each pixel along it exactly once;
+//  - textures are sampled bilinearly at the pixel centre, clamped to the edge texels;
+//  - vertex colours are interpolated across the triangle.
+// Main thread only.
+#include <vector>
+
+#include "engine/render/RenderBackend.h"
+
+namespace engine {
+
+class SoftwareRenderBackend : public RenderBackend {
+ public:
+  // Both sides at least 1 pixel.
+  SoftwareRenderBackend(int width, int height);
+
+  int frameWidth() const override { return width_; }
+  int frameHeight() const override { return height_; }
+
+  // Copies the pixels; never null for a valid size.
+  std::unique_ptr<BackendTexture> createTexture(int width, int height, const uint8_t* rgba) override;
+
+  void beginFrame(uint8_t r, uint8_t g, uint8_t b) override;
+  // Out-of-range indices make the whole call a programmer error (nothing drawn); triangles
+  // with vertices beyond +-1e6 pixels or not finite are skipped.
+  void drawTriangles(const BackendTexture* texture, std::span<const RenderVertex> vertices,
+                     std::span<const uint32_t> indices) override;
+  void endFrame() override;
+
+  // The frame finished by the last endFrame (opaque black before the first one).
+  bool readFrame(Image& out) override;
+
+  // The frame being drawn, width * height * 4 bytes; for tests and benchmarks.
+  const std::vector<uint8_t>& drawingPixels() const { return back_; }
+
+ private:
+  int width_;
+  int height_;
+  std::vector<uint8_t> back_;   // drawn into between beginFrame and endFrame
+  std::vector<uint8_t> front_;  // the last finished frame
+};
+
+}  // namespace engine

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/base/Log.h"
+#include "engine/files/FileSystem.h"
+
+namespace fs = std::filesystem;
+using engine::FileSystem;
+
+namespace {
+
+class FileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("fs-test-" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    FileSystem::reset();
+    FileSystem::instance().setAssetRoot(root_.string());
+    engine::logSetEchoToStderr(false);
+    engine::logClearJournal();
+  }
+  void TearDown() override {
+    FileSystem::reset();
+    fs::remove_all(root_);
+    engine::logSetEchoToStderr(true);
+  }
+  void write(const std::string& relative, const std::string& text) {
+    fs::create_directories((root_ / relative).parent_path());
+    std::ofstream(root_ / relative, std::ios::binary) << text;
+  }
+  fs::path root_;
+};
+
+TEST_F(FileSystemTest, RootFirstThenSearchPathsInOrder) {
+  FileSystem& files = FileSystem::instance();
+  files.addSearchPath("medium");
+  files.addSearchPath("sounds");
+  write("medium/a.png", "medium a");
+  write("sounds/a.png", "sounds a");
+  write("sounds/b.mp3", "sounds b");
+  write("c.json", "root c");
+  write("medium/c.json", "medium c");
+  fs::create_directories(root_ / "medium" / "d.png");  // a directory never matches
+  write("sounds/d.png", "sounds d");
+
+  EXPECT_EQ(files.fullPath("a.png"), (root_ / "medium/a.png").string());
+  EXPECT_EQ(files.fullPath("b.mp3"), (root_ / "sounds/b.mp3").string());
+  EXPECT_EQ(files.fullPath("c.json"), (root_ / "c.json").string());
+  EXPECT_EQ(files.fullPath("d.png"), (root_ / "sounds/d.png").string());
+  EXPECT_EQ(files.fullPath("missing.png"), "");
+  EXPECT_EQ(files.readText("a.png").value_or(""), "medium a");
+  EXPECT_EQ(files.assetName(files.fullPath("a.png")), "medium/a.png");
+  EXPECT_EQ(files.assetName("/elsewhere/x.png"), "/elsewhere/x.png");
+}
+
+TEST_F(FileSystemTest, AbsoluteNamesAndSearchPaths) {
+  FileSystem& files = FileSystem::instance();
+  const fs::path other = root_ / "other";
+  write("other/e.txt", "e");
+  files.addSearchPath(other.string());
+  EXPECT_EQ(files.fullPath("e.txt"), (other / "e.txt").string());
+  EXPECT_EQ(files.fullPath((other / "e.txt").string()), (other / "e.txt").string());
+  EXPECT_EQ(files.fullPath((other / "none.txt").string()), "");
+}
+
+TEST_F(FileSystemTest, ReadsWholeFilesAndLogsMissingOnes) {
+  FileSystem& files = FileSystem::instance();
+  write("bin", std::string("a\0b\xff", 4));
+  auto bytes = files.readBytes("bin");
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(*bytes, (std::vector<uint8_t>{'a', 0, 'b', 0xff}));
+  write("empty", "");
+  EXPECT_EQ(files.readText("empty").value_or("x"), "");
+
+  EXPECT_FALSE(files.readText("nope.json"));
+  EXPECT_FALSE(files.readBytes("nope.png"));
+  const auto journal = engine::logJournal();
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0].tag, "files");
+  EXPECT_NE(journal[0].message.find("nope.json"), std::string::npos);
+}
+
+TEST_F(FileSystemTest, WritableDirIsCreatedOnUse) {
+  FileSystem& files = FileSystem::instance();
+  const fs::path dir = root_ / "data" / "deep";
+  files.setWritableDir(dir.string());
+  EXPECT_FALSE(fs::exists(dir));
+  EXPECT_EQ(files.writableDir(), dir.string() + "/");
+  EXPECT_TRUE(fs::is_directory(dir));
+}
+
+TEST(FileSystemDefaults, WritableDirFollowsXdg) {
+  const char* savedXdg = getenv("XDG_DATA_HOME");
+  const std::string saved = savedXdg ? savedXdg : "";
+  setenv("XDG_DATA_HOME", "/xdg/data", 1);
+  EXPECT_EQ(FileSystem::defaultWritableDir(), "/xdg/data/dotgame/");
+  setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as XDG says
+  setenv("HOME", getenv("HOME") ? getenv("HOME") : "/root", 1);
+  EXPECT_EQ(FileSystem::defaultWritableDir(), std::string(getenv("HOME")) + "/.local/share/dotgame/");
+  if (savedXdg) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/base/Log.h"
+#include "engine/image/Image.h"
+#include "engine/render/SoftwareRenderBackend.h"
+
+using engine::RenderVertex;
+using engine::SoftwareRenderBackend;
+
+namespace {
+
+RenderVertex vertex(float x, float y, uint8_t r = 255, uint8_t g = 255, uint8_t b = 255, uint8_t a = 255, float u = 0,
+                    float v = 0) {
+  return RenderVertex{x, y, r, g, b, a, u, v};
+}
+
+const uint8_t* pixel(const SoftwareRenderBackend& backend, int x, int y) {
+  return &backend.drawingPixels()[(size_t(y) * backend.frameWidth() + x) * 4];
+}
+
+// Pixels of the frame whose red channel is not the background's.
+int countTouched(const SoftwareRenderBackend& backend) {
+  int count = 0;
+  for (size_t i = 0; i < backend.drawingPixels().size(); i += 4) count += backend.drawingPixels()[i] != 0;
+  return count;
+}
+
+TEST(SoftwareRender, CoversPixelCentresWithTheTopLeftRule) {
+  SoftwareRenderBackend backend(8, 8);
+  backend.beginFrame(0, 0, 0);
+  // The hypotenuse x + y = 4 runs through the centres of (0,3), (1,2), (2,1), (3,0). It is a
+  // right edge of this triangle, so those pixels belong to the other half of the square.
+  const RenderVertex lower[] = {vertex(0, 0), vertex(4, 0), vertex(0, 4)};
+  const uint32_t indices[] = {0, 1, 2};
+  backend.drawTriangles(nullptr, lower, indices);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(pixel(backend, x, y)[0], x + y < 3 ? 255 : 0) << x << "," << y;
+
+  // Winding does not matter, and the two halves of the square tile it exactly.
+  backend.beginFrame(0, 0, 0);
+  const RenderVertex square[] = {vertex(0, 0, 100), vertex(4, 0, 100), vertex(4, 4, 100), vertex(0, 4, 100)};
+  const uint32_t clockwise[] = {0, 1, 3, 1, 2, 3};
+  const uint32_t mixed[] = {0, 3, 1, 1, 2, 3};
+  for (auto* order : {clockwise, mixed}) {
+    backend.beginFrame(0, 0, 0);
+    backend.drawTriangles(nullptr, square, std::span<const uint32_t>(order, 6));
+    EXPECT_EQ(countTouched(backend), 16);
+  }
+}
+
+// A fan of thin triangles around an off-grid centre, drawn at half alpha: a pixel covered twice
+// would come out brighter, a gap would stay black.
+TEST(SoftwareRender, AdjacentTrianglesLeaveNoSeamsAndNoOverlaps) {
+  SoftwareRenderBackend backend(64, 64);
+  backend.beginFrame(0, 0, 0);
+  std::vector<RenderVertex> vertices{vertex(31.3f, 30.7f, 200, 200, 200, 128)};
+  const int spokes = 37;
+  for (int i = 0; i < spokes; ++i) {
+    const double angle = 2 * M_PI * i / spokes;
+    vertices.push_back(vertex(float(31.3 + 27.9 * std::cos(angle)), float(30.7 + 26.3 * std::sin(angle)), 200, 200,
+                              200, 128));
+  }
+  std::vector<uint32_t> indices;
+  for (int i = 0; i < spokes; ++i) {
+    indices.insert(indices.end(), {0u, uint32_t(1 + i), uint32_t(1 + (i + 1) % spokes)});
+  }
+  backend.drawTriangles(nullptr, vertices, indices);
+  const uint8_t once = 100;  // 200 * 128 / 255, rounded
+  int inside = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const uint8_t value = pixel(backend, x, y)[0];
+      ASSERT_TRUE(value == 0 || value == once) << x << "," << y << " = " << int(value);
+      inside += value == once;
+    }
+  // Well inside the polygon nothing is missing.
+  for (int y = 20; y < 42; ++y)
+    for (int x = 20; x < 42; ++x) ASSERT_EQ(pixel(backend, x, y)[0], once) << x << "," << y;
+  EXPECT_NEAR(inside, M_PI * 27.9 * 26.3, 60);
+}
+
+TEST(SoftwareRender, BlendsWithStraightAlpha) {
+  SoftwareRenderBackend backend(4, 4);
+  struct Case {
+    uint8_t r, g, b, a;
+    uint8_t expected[3];
+  };
+  // Over a background of (0, 0, 255): out = src * a + dst * (1 - a).
+  for (const Case& c : {Case{255, 0, 0, 128, {128, 0, 127}}, Case{255, 255, 255, 0, {0, 0, 255}},
+                        Case{10, 20, 30, 255, {10, 20, 30}}, Case{255, 255, 0, 64, {64, 64, 191}}}) {
+    backend.beginFrame(0, 0, 255);
+    const RenderVertex quad[] = {vertex(0, 0, c.r, c.g, c.b, c.a), vertex(4, 0, c.r, c.g, c.b, c.a),
+                                 vertex(4, 4, c.r, c.g, c.b, c.a), vertex(0, 4, c.r, c.g, c.b, c.a)};
+    const uint32_t indices[] = {0, 1, 2, 0, 2, 3};
+    backend.drawTriangles(nullptr, quad, indices);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(pixel(backend, 2, 2)[k], c.expected[k]) << int(c.a) << " channel " << k;
+    EXPECT_EQ(pixel(backend, 2, 2)[3], 255);
+  }
+}
+
+TEST(SoftwareRender, SamplesTexturesBilinearlyWithClamp) {
+  SoftwareRenderBackend backend(4, 2);
+  const uint8_t texels[] = {0, 0, 0, 255, 255, 255, 255, 255};  // black, white
+  auto texture = backend.createTexture(2, 1, texels);
+  ASSERT_TRUE(texture);
+  backend.beginFrame(9, 9, 9);
+  const RenderVertex quad[] = {vertex(0, 0, 255, 255, 255, 255, 0, 0), vertex(4, 0, 255, 255, 255, 255, 1, 0),
+                               vertex(4, 2, 255, 255, 255, 255, 1, 1), vertex(0, 2, 255, 255, 255, 255, 0, 1)};
+  const uint32_t indices[] = {0, 1, 2, 0, 2, 3};
+  backend.drawTriangles(texture.get(), quad, indices);
+  // Texel centres fall at pixels 0.5 and 2.5 of the stretched row; outside them the edge
+  // texel is held.
+  const int expected[] = {0, 64, 191, 255};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_NEAR(pixel(backend, x, y)[0], expected[x], 1) << x << "," << y;
+
+  // Mapped one texel to one pixel, the texture comes out exactly, tinted by the vertex colour.
+  SoftwareRenderBackend exact(2, 1);
+  exact.beginFrame(0, 0, 0);
+  const RenderVertex tinted[] = {vertex(0, 0, 255, 0, 255, 255, 0, 0), vertex(2, 0, 255, 0, 255, 255, 1, 0),
+                                 vertex(2, 1, 255, 0, 255, 255, 1, 1), vertex(0, 1, 255, 0, 255, 255, 0, 1)};
+  auto exactTexture = exact.createTexture(2, 1, texels);
+  exact.drawTriangles(exactTexture.get(), tinted, indices);
+  EXPECT_EQ(pixel(exact, 0, 0)[0], 0);
+  EXPECT_EQ(pixel(exact, 1, 0)[0], 255);
+  EXPECT_EQ(pixel(exact, 1, 0)[1], 0);
+  EXPECT_EQ(pixel(exact, 1, 0)[2], 255);
+}
+
+TEST(SoftwareRender, InterpolatesVertexColours) {
+  SoftwareRenderBackend backend(101, 1);
+  backend.beginFrame(0, 0, 0);
+  const RenderVertex quad[] = {vertex(0, 0, 0, 0, 255), vertex(101, 0, 255, 0, 0), vertex(101, 1, 255, 0, 0),
+                               vertex(0, 1, 0, 0, 255)};
+  const uint32_t indices[] = {0, 1, 2, 0, 2, 3};
+  backend.drawTriangles(nullptr, quad, indices);
+  for (int x = 0; x < 101; x += 10) {
+    const double expected = 255.0 * (x + 0.5) / 101;
+    EXPECT_NEAR(pixel(backend, x, 0)[0], expected, 1.0) << x;
+    EXPECT_NEAR(pixel(backend, x, 0)[2], 255 - expected, 1.0) << x;
+  }
+}
+
+TEST(SoftwareRender, ClipsAndSkipsWhatCannotBeDrawn) {
+  SoftwareRenderBackend backend(16, 16);
+  backend.beginFrame(0, 0, 0);
+  const RenderVertex huge[] = {vertex(-5000, -5000), vertex(90000, -3), vertex(-7, 70000)};
+  const RenderVertex broken[] = {vertex(NAN, 0), vertex(10, 0), vertex(0, 10), vertex(3, 3)};
+  const uint32_t indices[] = {0, 1, 2};
+  const uint32_t outOfRange[] = {0, 1, 9};
+  backend.drawTriangles(nullptr, huge, indices);
+  EXPECT_EQ(countTouched(backend), 256);
+  backend.beginFrame(0, 0, 0);
+  backend.drawTriangles(nullptr, broken, indices);
+  engine::logSetEchoToStderr(false);  // the out-of-range call is reported as misuse
+  engine::logClearJournal();
+  backend.drawTriangles(nullptr, broken, outOfRange);
+  engine::logSetEchoToStderr(true);
+  EXPECT_EQ(countTouched(backend), 0);
+  EXPECT_EQ(engine::logErrorCount(), 2);
+}
+
+TEST(SoftwareRender, ReadFrameGivesTheLastFinishedFrame) {
+  SoftwareRenderBackend backend(3, 2);
+  backend.beginFrame(10, 20, 30);
+  backend.endFrame();
+  backend.beginFrame(99, 99, 99);  // not finished: must not show
+  engine::Image frame;
+  ASSERT_TRUE(backend.readFrame(frame));
+  ASSERT_EQ(frame.width(), 3);
+  ASSERT_EQ(frame.height(), 2);
+  EXPECT_EQ(frame.pixels()[0], 10);
+  EXPECT_EQ(frame.pixels()[1], 20);
+  EXPECT_EQ(frame.pixels()[2], 30);
+  EXPECT_EQ(frame.pixels()[3], 255);
+}
+
+}  // namespace

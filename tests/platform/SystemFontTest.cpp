@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include "engine/base/Log.h"
+#include "engine/image/Image.h"
+#include "engine/text/SystemFont.h"
+
+using engine::SystemFont;
+
+namespace {
+
+TEST(SystemFont, UnknownFamiliesFallBackToASansWithCyrillic) {
+  const std::string known = SystemFont::resolve("DejaVu Sans");
+  ASSERT_FALSE(known.empty());
+  EXPECT_EQ(SystemFont::resolve("No Such Family 1234"), known);
+}
+
+TEST(SystemFont, RendersWhiteCoverageLineByLine) {
+  engine::Image one, two, empty;
+  ASSERT_TRUE(SystemFont::renderText("Arial", 24, "Привет", one));
+  ASSERT_TRUE(SystemFont::renderText("Arial", 24, "Привет\nмир", two));
+  EXPECT_GT(one.width(), 24);
+  EXPECT_GT(two.height(), one.height() * 3 / 2);
+  bool inked = false;
+  for (size_t i = 0; i < one.pixels().size(); i += 4) {
+    EXPECT_EQ(one.pixels()[i], 255);
+    EXPECT_EQ(one.pixels()[i + 1], 255);
+    inked = inked || one.pixels()[i + 3] == 255;
+  }
+  EXPECT_TRUE(inked);
+  ASSERT_TRUE(SystemFont::renderText("Arial", 24, "", empty));
+  EXPECT_TRUE(empty.empty());
+  SystemFont::clearCache();
+}
+
+}  // namespace
