@@ -1,0 +1,99 @@
+#include "tools/assetgen/DotTracer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "tools/assetgen/Outline.h"
+#include "tools/assetgen/Silhouette.h"
+
+namespace assetgen {
+
+namespace {
+
+double segmentDistance(PixelPoint p, PixelPoint a, PixelPoint b) {
+  double vx = b.x - a.x, vy = b.y - a.y;
+  double length2 = vx * vx + vy * vy;
+  double t = length2 > 0 ? ((p.x - a.x) * vx + (p.y - a.y) * vy) / length2 : 0.0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(p.x - (a.x + t * vx), p.y - (a.y + t * vy));
+}
+
+}  // namespace
+
+TraceResult DotTracer::trace(const Raster& picture, int count) {
+  TraceResult result;
+  if (picture.width() != DotGrid::kPictureWidth || picture.height() != DotGrid::kPictureHeight) {
+    result.problem = "picture is not 800 x 480";
+    return result;
+  }
+  Silhouette traced = Silhouette::forTracing(picture);
+  std::vector<PixelPoint> loop = Outline::trace(traced);
+  if (loop.size() < static_cast<size_t>(count) * 4) {
+    result.problem = "outline too short for the dots";
+    return result;
+  }
+
+  // Only points near the real drawing's edge may carry a dot: closing and bridging move the
+  // traced outline away from it in places.
+  std::vector<float> edge2 = Silhouette::fromAlpha(picture).edgeDistanceField();
+  const size_t n = loop.size();
+  std::vector<bool> usable(n);
+  std::vector<GridPoint> snapped(n);
+  for (size_t i = 0; i < n; ++i) {
+    int x = static_cast<int>(loop[i].x), y = static_cast<int>(loop[i].y);
+    double d = std::sqrt(edge2[static_cast<size_t>(y) * picture.width() + x]);
+    snapped[i] = DotGrid::snap(DotGrid::toGrid(loop[i]));
+    usable[i] = d <= kPickTolerancePx;
+  }
+
+  // Dot 1: the bottom-most usable point, the left-most of those.
+  size_t start = n;
+  for (size_t i = 0; i < n; ++i) {
+    if (!usable[i]) continue;
+    if (start == n || loop[i].y > loop[start].y ||
+        (loop[i].y == loop[start].y && loop[i].x < loop[start].x))
+      start = i;
+  }
+  if (start == n) {
+    result.problem = "no usable outline point";
+    return result;
+  }
+  std::rotate(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(start), loop.end());
+  std::rotate(usable.begin(), usable.begin() + static_cast<std::ptrdiff_t>(start), usable.end());
+  std::rotate(snapped.begin(), snapped.begin() + static_cast<std::ptrdiff_t>(start), snapped.end());
+
+  std::vector<size_t> chosen{0};  // indices into the loop, kept in loop order
+  auto spacedEnough = [&](size_t i) {
+    for (size_t c : chosen)
+      if (DotGrid::distance(snapped[i], snapped[c]) < DotGrid::kMinSpacing) return false;
+    return true;
+  };
+
+  // Douglas-Peucker in the greedy global form: each new dot goes where the outline strays
+  // farthest from the polygon so far, which finds the extremes first and the corners next.
+  while (chosen.size() < static_cast<size_t>(count)) {
+    double bestScore = -1;
+    size_t best = n;
+    for (size_t k = 0; k < chosen.size(); ++k) {
+      size_t a = chosen[k];
+      size_t b = k + 1 < chosen.size() ? chosen[k + 1] : n;  // n wraps to the start
+      PixelPoint pa = loop[a], pb = loop[b % n];
+      for (size_t i = a + 1; i < b; ++i) {
+        if (!usable[i]) continue;
+        double score = segmentDistance(loop[i], pa, pb);
+        if (score > bestScore && spacedEnough(i)) bestScore = score, best = i;
+      }
+    }
+    if (best == n) break;
+    chosen.insert(std::upper_bound(chosen.begin(), chosen.end(), best), best);
+  }
+  if (chosen.size() < static_cast<size_t>(count)) {
+    result.problem = "only " + std::to_string(chosen.size()) + " dots fit the spacing";
+    return result;
+  }
+  for (size_t i : chosen) result.dots.push_back(snapped[i]);
+  return result;
+}
+
+}  // namespace assetgen
