@@ -3,13 +3,40 @@
 // resolve them. A real backend plays through SDL2_mixer; the headless one opens no device but
 // still decodes every file, so a missing or broken sound shows up, and journals every call.
 // Main thread only.
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "engine/audio/AudioBackend.h"
+#include "engine/base/Hooks.h"
 
 namespace engine {
+
+// One call as the journal keeps it.
+struct AudioJournalEntry {
+  struct Argument {
+    const char* name;
+    double value;
+    bool isFlag;  // written as true/false
+  };
+  double time;            // the engine's frame time when called; 0 without a running engine
+  const char* operation;  // "playMusic", "stopMusic", ..., the function's name
+  std::string file;       // as the asset name relative to the asset root; empty for calls without one
+  std::vector<Argument> arguments;
+  bool ok = true;         // false when the file could not be played
+  unsigned effectId = 0;  // playEffect only
+};
 
 class AudioEngine {
  public:
   static AudioEngine& instance();
+  // Drops the backend, the journal and the music state; the next use starts afresh (tests, restarts).
+  static void reset();
+
+  // Takes the output to use from now on; any music stops. Until one is set the first call
+  // makes a HeadlessAudioBackend.
+  void setBackend(std::unique_ptr<AudioBackend> backend);
+  AudioBackend& backend();
 
   void playMusic(const std::string& path, bool loop);
   // releaseData false keeps the decoded music for a later play.
@@ -18,12 +45,30 @@ class AudioEngine {
   void resumeMusic();
   void setMusicVolume(float volume);  // 0..1, clamped
   float musicVolume() const;
+  // Started, not stopped, not paused and not yet ended by itself.
   bool isMusicPlaying() const;
+  bool isMusicPaused() const;
+  // The music last started successfully (full path); empty after a stop that releases it.
+  const std::string& musicFile() const;
 
   // Returns the effect's id (never 0 when it plays; 0 when the file cannot be played).
   unsigned playEffect(const std::string& path, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
                       float gain = 1.0f);
   void stopAllEffects();
+
+  // Every call since start or reset, at most the last 2000.
+  std::vector<AudioJournalEntry> journal() const;
+  // The "audio" state section: backend, music {file, playing, paused, volume, loop} and journal.
+  void writeState(JsonWriter& writer) const;
+
+  AudioEngine();
+  ~AudioEngine();
+  AudioEngine(const AudioEngine&) = delete;
+  AudioEngine& operator=(const AudioEngine&) = delete;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace engine

@@ -1,0 +1,197 @@
+#include "engine/audio/AudioEngine.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "engine/app/Engine.h"
+#include "engine/audio/HeadlessAudioBackend.h"
+#include "engine/files/FileSystem.h"
+
+namespace engine {
+namespace {
+
+constexpr size_t kJournalLimit = 2000;
+
+std::unique_ptr<AudioEngine>& sharedEngine() {
+  static std::unique_ptr<AudioEngine> engine;
+  return engine;
+}
+
+float clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
+
+}  // namespace
+
+struct AudioEngine::Impl {
+  std::unique_ptr<AudioBackend> backend;
+  std::deque<AudioJournalEntry> journal;
+  std::string musicFile;
+  bool musicStarted = false;
+  bool musicPaused = false;
+  bool musicLoops = false;
+  float musicVolume = 1.0f;
+  unsigned lastEffectId = 0;
+
+  AudioBackend& output() {
+    if (!backend) backend = std::make_unique<HeadlessAudioBackend>();
+    return *backend;
+  }
+
+  AudioJournalEntry& record(const char* operation, const std::string& path = {},
+                            std::vector<AudioJournalEntry::Argument> arguments = {}) {
+    Engine* running = Engine::current();
+    journal.push_back({running ? running->time() : 0.0, operation,
+                       path.empty() ? std::string() : FileSystem::instance().assetName(path), std::move(arguments)});
+    if (journal.size() > kJournalLimit) journal.pop_front();
+    return journal.back();
+  }
+};
+
+AudioEngine& AudioEngine::instance() {
+  auto& engine = sharedEngine();
+  if (!engine) engine = std::make_unique<AudioEngine>();
+  return *engine;
+}
+
+void AudioEngine::reset() { sharedEngine().reset(); }
+
+AudioEngine::AudioEngine() : impl_(std::make_unique<Impl>()) {}
+AudioEngine::~AudioEngine() = default;
+
+void AudioEngine::setBackend(std::unique_ptr<AudioBackend> backend) {
+  impl_->backend.reset();  // one mixer device at a time
+  impl_->backend = std::move(backend);
+  impl_->musicStarted = impl_->musicPaused = false;
+  impl_->output().setMusicVolume(impl_->musicVolume);
+}
+
+AudioBackend& AudioEngine::backend() { return impl_->output(); }
+
+void AudioEngine::playMusic(const std::string& path, bool loop) {
+  Impl& d = *impl_;
+  bool ok = d.output().playMusic(path, loop);
+  d.record("playMusic", path, {{"loop", loop ? 1.0 : 0.0, true}}).ok = ok;
+  d.musicStarted = ok;
+  d.musicPaused = false;
+  if (ok) {
+    d.musicFile = path;
+    d.musicLoops = loop;
+  }
+}
+
+void AudioEngine::stopMusic(bool releaseData) {
+  Impl& d = *impl_;
+  d.output().stopMusic(releaseData);
+  d.record("stopMusic", {}, {{"releaseData", releaseData ? 1.0 : 0.0, true}});
+  d.musicStarted = d.musicPaused = false;
+  if (releaseData) d.musicFile.clear();
+}
+
+void AudioEngine::pauseMusic() {
+  Impl& d = *impl_;
+  d.output().pauseMusic();
+  d.record("pauseMusic");
+  if (d.musicStarted) d.musicPaused = true;
+}
+
+void AudioEngine::resumeMusic() {
+  Impl& d = *impl_;
+  d.output().resumeMusic();
+  d.record("resumeMusic");
+  d.musicPaused = false;
+}
+
+void AudioEngine::setMusicVolume(float volume) {
+  Impl& d = *impl_;
+  d.musicVolume = clamp01(volume);
+  d.output().setMusicVolume(d.musicVolume);
+  d.record("setMusicVolume", {}, {{"volume", d.musicVolume, false}});
+}
+
+float AudioEngine::musicVolume() const { return impl_->musicVolume; }
+
+bool AudioEngine::isMusicPlaying() const {
+  return impl_->musicStarted && !impl_->musicPaused && impl_->output().isMusicSounding();
+}
+
+bool AudioEngine::isMusicPaused() const { return impl_->musicPaused; }
+const std::string& AudioEngine::musicFile() const { return impl_->musicFile; }
+
+unsigned AudioEngine::playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) {
+  Impl& d = *impl_;
+  pan = std::clamp(pan, -1.0f, 1.0f);
+  gain = clamp01(gain);
+  bool ok = d.output().playEffect(path, loop, pitch, pan, gain);
+  unsigned id = 0;
+  if (ok) {
+    // Unsigned wrap-around would give 0, which means "did not play".
+    if (++d.lastEffectId == 0) ++d.lastEffectId;
+    id = d.lastEffectId;
+  }
+  AudioJournalEntry& entry = d.record(
+      "playEffect", path,
+      {{"loop", loop ? 1.0 : 0.0, true}, {"pitch", pitch, false}, {"pan", pan, false}, {"gain", gain, false}});
+  entry.ok = ok;
+  entry.effectId = id;
+  return id;
+}
+
+void AudioEngine::stopAllEffects() {
+  impl_->output().stopAllEffects();
+  impl_->record("stopAllEffects");
+}
+
+std::vector<AudioJournalEntry> AudioEngine::journal() const {
+  return {impl_->journal.begin(), impl_->journal.end()};
+}
+
+void AudioEngine::writeState(JsonWriter& writer) const {
+  const Impl& d = *impl_;
+  writer.StartObject();
+  writer.Key("backend");
+  writer.String(d.backend ? d.backend->name() : "none");
+  writer.Key("music");
+  writer.StartObject();
+  writer.Key("file");
+  writer.String(d.musicFile.empty() ? "" : FileSystem::instance().assetName(d.musicFile).c_str());
+  writer.Key("playing");
+  writer.Bool(isMusicPlaying());
+  writer.Key("paused");
+  writer.Bool(d.musicPaused);
+  writer.Key("loop");
+  writer.Bool(d.musicLoops);
+  writer.Key("volume");
+  writer.Double(d.musicVolume);
+  writer.EndObject();
+  writer.Key("journal");
+  writer.StartArray();
+  for (const AudioJournalEntry& entry : d.journal) {
+    writer.StartObject();
+    writer.Key("time");
+    writer.Double(entry.time);
+    writer.Key("operation");
+    writer.String(entry.operation);
+    if (!entry.file.empty()) {
+      writer.Key("file");
+      writer.String(entry.file.c_str());
+    }
+    for (const auto& argument : entry.arguments) {
+      writer.Key(argument.name);
+      if (argument.isFlag) {
+        writer.Bool(argument.value != 0);
+      } else {
+        writer.Double(argument.value);
+      }
+    }
+    writer.Key("ok");
+    writer.Bool(entry.ok);
+    if (entry.effectId) {
+      writer.Key("id");
+      writer.Uint(entry.effectId);
+    }
+    writer.EndObject();
+  }
+  writer.EndArray();
+  writer.EndObject();
+}
+
+}  // namespace engine

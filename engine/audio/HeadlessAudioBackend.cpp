@@ -1,0 +1,37 @@
+#include "engine/audio/HeadlessAudioBackend.h"
+
+#include <SDL.h>
+
+#include "engine/base/Log.h"
+
+namespace engine {
+
+// Mono at a low rate: only whether a file decodes matters, and each decoded sound is freed at once.
+HeadlessAudioBackend::HeadlessAudioBackend() : device_(MixerDevice::open("dummy", 22050, 1)) {}
+
+HeadlessAudioBackend::~HeadlessAudioBackend() = default;
+
+bool HeadlessAudioBackend::decodes(const std::string& path, const char* kind) {
+  auto [it, added] = decoded_.try_emplace(path, false);
+  if (!added) return it->second;
+  if (device_) {
+    Mix_Chunk* chunk = MixerDevice::loadChunk(path, kind);
+    it->second = chunk != nullptr;
+    Mix_FreeChunk(chunk);
+  } else {
+    // Without a decoder, at least a missing file is caught.
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    it->second = file != nullptr;
+    if (file) SDL_RWclose(file);
+    if (!file) ENGINE_LOGE("audio", "cannot open %s %s: %s", kind, path.c_str(), SDL_GetError());
+  }
+  return it->second;
+}
+
+bool HeadlessAudioBackend::playMusic(const std::string& path, bool) { return decodes(path, "music"); }
+
+bool HeadlessAudioBackend::playEffect(const std::string& path, bool, float, float, float) {
+  return decodes(path, "effect");
+}
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+#include "engine/audio/MixerDevice.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include "engine/base/Log.h"
+
+namespace engine {
+
+std::unique_ptr<MixerDevice> MixerDevice::open(const char* driver, int frequency, int channels) {
+  // The hint only chooses the driver for this initialisation; restore it so a window opened
+  // later by the host is not affected.
+  const char* previous = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+  std::string saved = previous ? previous : "";
+  if (driver) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
+  int initialised = SDL_InitSubSystem(SDL_INIT_AUDIO);
+  if (driver) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, previous ? saved.c_str() : nullptr, SDL_HINT_OVERRIDE);
+  if (initialised != 0) {
+    ENGINE_LOGE("audio", "cannot start SDL audio (driver %s): %s", driver ? driver : "default", SDL_GetError());
+    return nullptr;
+  }
+  if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0)
+    ENGINE_LOGW("audio", "no MP3 decoder: %s", Mix_GetError());
+  if (Mix_OpenAudio(frequency, MIX_DEFAULT_FORMAT, channels, 1024) != 0) {
+    ENGINE_LOGE("audio", "cannot open the audio device (driver %s): %s", driver ? driver : "default", Mix_GetError());
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  std::unique_ptr<MixerDevice> device(new MixerDevice());
+  const char* current = SDL_GetCurrentAudioDriver();
+  device->driver_ = current ? current : "";
+  return device;
+}
+
+Mix_Chunk* MixerDevice::loadChunk(const std::string& path, const char* kind) {
+  // Opened here rather than by Mix_LoadWAV so a missing file says so instead of "NULL src".
+  SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+  if (!file) {
+    ENGINE_LOGE("audio", "cannot open %s %s: %s", kind, path.c_str(), SDL_GetError());
+    return nullptr;
+  }
+  Mix_Chunk* chunk = Mix_LoadWAV_RW(file, 1);
+  if (!chunk) ENGINE_LOGE("audio", "cannot decode %s %s: %s", kind, path.c_str(), Mix_GetError());
+  return chunk;
+}
+
+MixerDevice::~MixerDevice() {
+  Mix_HaltChannel(-1);
+  Mix_HaltMusic();
+  Mix_CloseAudio();
+  Mix_Quit();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace engine
