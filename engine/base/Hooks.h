@@ -11,8 +11,9 @@ namespace engine {
 
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
-// Called at the start of every frame that runs (not while the frame loop is stopped),
-// before input, with the frame's delta time in seconds. Hooks run in registration order.
+// Called at the start of every frame, before input, with the frame's delta time in seconds;
+// also while the frame loop is stopped (the game then neither advances nor draws, but the
+// services keep up with time). Hooks run in registration order.
 // Returns an id for removeFrameStartHook.
 int addFrameStartHook(std::function<void(double dt)> hook);
 void removeFrameStartHook(int id);

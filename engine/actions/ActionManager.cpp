@@ -1,0 +1,109 @@
+#include "engine/actions/ActionManager.h"
+
+#include <algorithm>
+
+#include "engine/actions/Action.h"
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+ActionManager& ActionManager::instance() {
+  static ActionManager manager;
+  return manager;
+}
+
+void ActionManager::addAction(Action* action, Node* target) {
+  if (!action || !target) return;
+  auto& entry = byTarget_[target];
+  if (!entry) {
+    entry = std::make_shared<Entry>();
+    entry->target = target;
+    order_.push_back(entry);
+  }
+  action->retain();
+  // Not started yet: an action starts on its first step, when the node is in the running
+  // scene, so it captures the node's state as it is then.
+  action->stop();
+  entry->actions.push_back(action);
+}
+
+void ActionManager::removeAction(Action* action) {
+  if (!action) return;
+  for (auto& entry : order_) {
+    auto it = std::find(entry->actions.begin(), entry->actions.end(), action);
+    if (it == entry->actions.end()) continue;
+    entry->actions.erase(it);
+    action->stop();
+    action->release();
+    return;
+  }
+}
+
+void ActionManager::removeAllActions(Node* target) {
+  auto found = byTarget_.find(target);
+  if (found == byTarget_.end()) return;
+  std::shared_ptr<Entry> entry = found->second;
+  byTarget_.erase(found);
+  entry->removed = true;
+  std::erase(order_, entry);
+  std::vector<Action*> actions;
+  actions.swap(entry->actions);
+  for (Action* action : actions) {
+    action->stop();
+    action->release();
+  }
+}
+
+int ActionManager::actionCount(const Node* target) const {
+  auto found = byTarget_.find(target);
+  return found == byTarget_.end() ? 0 : static_cast<int>(found->second->actions.size());
+}
+
+void ActionManager::update(double dt) {
+  std::vector<std::shared_ptr<Entry>> targets = order_;
+  for (const auto& entry : targets) {
+    if (entry->removed || !entry->target->isRunning()) continue;
+    Node* target = entry->target;
+    // An action's call-back may remove the node; it stays allocated until the frame ends.
+    target->retain();
+    target->autorelease();
+    std::vector<Action*> actions = entry->actions;
+    for (Action* action : actions) action->retain();
+    for (Action* action : actions) {
+      if (entry->removed) break;
+      if (std::find(entry->actions.begin(), entry->actions.end(), action) == entry->actions.end()) continue;
+      if (action->target() == nullptr) action->start(target);
+      action->step(dt);
+      if (action->isDone()) {
+        auto it = std::find(entry->actions.begin(), entry->actions.end(), action);
+        if (it != entry->actions.end()) {
+          entry->actions.erase(it);
+          action->stop();
+          action->release();
+        }
+      }
+    }
+    for (Action* action : actions) action->release();
+    if (!entry->removed && entry->actions.empty()) {
+      byTarget_.erase(target);
+      entry->removed = true;
+      std::erase(order_, entry);
+    }
+  }
+}
+
+void ActionManager::clear() {
+  std::vector<std::shared_ptr<Entry>> entries;
+  entries.swap(order_);
+  byTarget_.clear();
+  for (auto& entry : entries) {
+    entry->removed = true;
+    for (Action* action : entry->actions) {
+      action->stop();
+      action->release();
+    }
+    entry->actions.clear();
+  }
+}
+
+}  // namespace engine

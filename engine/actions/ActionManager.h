@@ -1,0 +1,39 @@
+#pragma once
+// Runs the actions of every node, in the order they were added. A node's actions advance
+// only while the node is in the running scene. The manager retains the actions, never the
+// nodes: a node's destructor and cleanup() remove its actions. Main thread only.
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+class Action;
+class Node;
+
+class ActionManager {
+ public:
+  static ActionManager& instance();
+
+  void addAction(Action* action, Node* target);
+  void removeAction(Action* action);
+  void removeAllActions(Node* target);
+  int actionCount(const Node* target) const;
+
+  // Advances every action by dt. Actions added meanwhile start in the next call; actions
+  // removed meanwhile do nothing more.
+  void update(double dt);
+  // Drops everything (engine shutdown, tests).
+  void clear();
+
+ private:
+  struct Entry {
+    Node* target;
+    std::vector<Action*> actions;  // retained
+    bool removed = false;
+  };
+  std::vector<std::shared_ptr<Entry>> order_;
+  std::unordered_map<const Node*, std::shared_ptr<Entry>> byTarget_;
+};
+
+}  // namespace engine

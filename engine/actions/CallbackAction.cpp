@@ -1,0 +1,23 @@
+#include "engine/actions/CallbackAction.h"
+
+#include <new>
+
+namespace engine {
+
+CallbackAction* CallbackAction::create(std::function<void()> callback) {
+  auto* action = new (std::nothrow) CallbackAction(std::move(callback));
+  if (action) action->autorelease();
+  return action;
+}
+
+void CallbackAction::update(float progress) {
+  (void)progress;
+  if (!callback_) return;
+  // Copy: the closure may stop this action or remove its node, which can free the action.
+  std::function<void()> callback = callback_;
+  retain();
+  callback();
+  release();
+}
+
+}  // namespace engine

@@ -1,0 +1,21 @@
+#include "engine/actions/MoveTo.h"
+
+#include <new>
+
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+MoveTo* MoveTo::create(float duration, Vec2 position) {
+  auto* action = new (std::nothrow) MoveTo(duration, position);
+  if (action) action->autorelease();
+  return action;
+}
+
+void MoveTo::onStart() { start_ = target_->position(); }
+
+void MoveTo::update(float progress) {
+  target_->setPosition(progress >= 1.0f ? end_ : start_ + (end_ - start_) * progress);
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#include "engine/actions/Sequence.h"
+
+#include <new>
+
+namespace engine {
+
+Sequence* Sequence::create(std::initializer_list<Action*> actions) { return create(std::vector<Action*>(actions)); }
+
+Sequence* Sequence::create(const std::vector<Action*>& actions) {
+  auto* sequence = new (std::nothrow) Sequence(actions);
+  if (sequence) sequence->autorelease();
+  return sequence;
+}
+
+Sequence::Sequence(const std::vector<Action*>& actions) : Action(0) {
+  double total = 0;
+  for (Action* action : actions) {
+    if (!action) continue;
+    action->retain();
+    actions_.push_back(action);
+    total += action->duration();
+  }
+  duration_ = static_cast<float>(total);
+}
+
+Sequence::~Sequence() {
+  for (Action* action : actions_) action->release();
+}
+
+void Sequence::onStart() {
+  current_ = 0;
+  currentStarted_ = false;
+}
+
+double Sequence::step(double dt) {
+  if (done_ || !target_) return 0;
+  retain();  // a part's call-back may stop this sequence and drop the last reference
+  Node* target = target_;
+  double remaining = dt;
+  while (current_ < actions_.size()) {
+    Action* part = actions_[current_];
+    if (!currentStarted_) {
+      part->start(target);
+      currentStarted_ = true;
+    }
+    remaining = part->step(remaining);
+    if (!target_) break;  // stopped from inside the part
+    if (!part->isDone()) {
+      remaining = 0;
+      break;
+    }
+    part->stop();
+    ++current_;
+    currentStarted_ = false;
+  }
+  if (target_ && current_ >= actions_.size()) done_ = true;
+  double leftover = done_ ? remaining : 0;
+  release();
+  return leftover;
+}
+
+void Sequence::stop() {
+  if (current_ < actions_.size() && currentStarted_) actions_[current_]->stop();
+  Action::stop();
+}
+
+}  // namespace engine

@@ -1,0 +1,209 @@
+#include "engine/events/EventDispatcher.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/base/Log.h"
+#include "engine/events/KeyListener.h"
+#include "engine/events/Touch.h"
+#include "engine/events/TouchEvent.h"
+#include "engine/events/TouchListener.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+namespace {
+
+// Numbers every node of the tree in drawing order: children of negative z, the node, then
+// the rest, as Node::visit draws them.
+void numberInDrawOrder(const Node* node, std::unordered_map<const Node*, int>& order, int& next) {
+  const auto& children = node->children();
+  size_t i = 0;
+  for (; i < children.size() && children[i]->localZOrder() < 0; ++i) numberInDrawOrder(children[i], order, next);
+  order[node] = next++;
+  for (; i < children.size(); ++i) numberInDrawOrder(children[i], order, next);
+}
+
+template <typename Listener>
+bool stillRegistered(const std::vector<Listener*>& list, const Listener* listener) {
+  return std::find(list.begin(), list.end(), listener) != list.end();
+}
+
+}  // namespace
+
+EventDispatcher& EventDispatcher::instance() {
+  static EventDispatcher dispatcher;
+  return dispatcher;
+}
+
+void EventDispatcher::addTouchListener(TouchListener* listener, Node* node) {
+  if (!ENGINE_CHECK(listener && node, "addTouchListener: needs a listener and a node")) return;
+  if (!ENGINE_CHECK(listener->node_ == nullptr, "addTouchListener: the listener is registered already")) return;
+  listener->retain();
+  listener->node_ = node;
+  touchListeners_.push_back(listener);
+}
+
+void EventDispatcher::removeTouchListener(TouchListener* listener) {
+  auto it = std::find(touchListeners_.begin(), touchListeners_.end(), listener);
+  if (it == touchListeners_.end()) return;
+  touchListeners_.erase(it);
+  auto claim = std::find(claimers_.begin(), claimers_.end(), listener);
+  if (claim != claimers_.end()) {
+    claimers_.erase(claim);
+    listener->release();
+  }
+  listener->node_ = nullptr;
+  listener->release();
+}
+
+void EventDispatcher::addKeyListener(KeyListener* listener, Node* node) {
+  if (!ENGINE_CHECK(listener && node, "addKeyListener: needs a listener and a node")) return;
+  if (!ENGINE_CHECK(listener->node_ == nullptr, "addKeyListener: the listener is registered already")) return;
+  listener->retain();
+  listener->node_ = node;
+  keyListeners_.push_back(listener);
+}
+
+void EventDispatcher::removeKeyListener(KeyListener* listener) {
+  auto it = std::find(keyListeners_.begin(), keyListeners_.end(), listener);
+  if (it == keyListeners_.end()) return;
+  keyListeners_.erase(it);
+  listener->node_ = nullptr;
+  listener->release();
+}
+
+void EventDispatcher::removeListenersForNode(const Node* node) {
+  std::vector<TouchListener*> touches;
+  for (TouchListener* l : touchListeners_) {
+    if (l->node_ == node) touches.push_back(l);
+  }
+  for (TouchListener* l : touches) removeTouchListener(l);
+  std::vector<KeyListener*> keys;
+  for (KeyListener* l : keyListeners_) {
+    if (l->node_ == node) keys.push_back(l);
+  }
+  for (KeyListener* l : keys) removeKeyListener(l);
+}
+
+template <typename Listener>
+std::vector<Listener*> EventDispatcher::inPriorityOrder(Scene* scene, const std::vector<Listener*>& listeners) const {
+  std::vector<Listener*> result;
+  if (!scene || !scene->isRunning()) return result;
+  std::unordered_map<const Node*, int> order;
+  int next = 0;
+  numberInDrawOrder(scene, order, next);
+  std::vector<std::pair<int, Listener*>> ranked;
+  for (Listener* l : listeners) {
+    auto found = order.find(l->node());
+    if (found == order.end() || !l->node()->isRunning()) continue;
+    ranked.push_back({found->second, l});
+  }
+  // Drawn last first; listeners of one node in the order they were added (stable).
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (auto& [rank, l] : ranked) result.push_back(l);
+  return result;
+}
+
+void EventDispatcher::touchBegan(Scene* scene, Vec2 location) {
+  if (touch_) return;
+  touch_ = Touch::create(0, location);
+  touch_->retain();
+  std::vector<TouchListener*> listeners = inPriorityOrder(scene, touchListeners_);
+  // Retained for the walk: a callback may remove listeners, or the nodes that own them.
+  for (TouchListener* l : listeners) l->retain();
+  for (TouchListener* l : listeners) {
+    if (!touch_ || !stillRegistered(touchListeners_, l) || !l->onBegan) continue;
+    Node* node = l->node();
+    if (!node->isRunning()) continue;
+    node->retain();
+    TouchEvent event(node);
+    bool claimed = l->onBegan(touch_, &event);
+    node->autorelease();
+    if (claimed && stillRegistered(touchListeners_, l)) {
+      l->retain();
+      claimers_.push_back(l);
+      if (l->swallowsTouches()) break;
+    }
+  }
+  for (TouchListener* l : listeners) l->release();
+  if (claimers_.empty() && touch_) {
+    touch_->autorelease();
+    touch_ = nullptr;
+  }
+}
+
+void EventDispatcher::touchMoved(Scene* scene, Vec2 location) { deliver(scene, Phase::Moved, location); }
+void EventDispatcher::touchEnded(Scene* scene, Vec2 location) { deliver(scene, Phase::Ended, location); }
+void EventDispatcher::touchCancelled(Scene* scene, Vec2 location) { deliver(scene, Phase::Cancelled, location); }
+
+void EventDispatcher::cancelActiveTouch(Scene* scene) {
+  if (touch_) deliver(scene, Phase::Cancelled, touch_->location());
+}
+
+void EventDispatcher::deliver(Scene* scene, Phase phase, Vec2 location) {
+  (void)scene;
+  if (!touch_) return;
+  Touch* touch = touch_;
+  touch->retain();
+  touch->moveTo(location);
+  std::vector<TouchListener*> claimers = claimers_;
+  for (TouchListener* l : claimers) l->retain();
+  for (TouchListener* l : claimers) {
+    if (!stillRegistered(claimers_, l)) continue;
+    Node* node = l->node();
+    if (!node || !node->isRunning()) continue;
+    const auto& callback = phase == Phase::Moved ? l->onMoved : phase == Phase::Ended ? l->onEnded : l->onCancelled;
+    if (!callback) continue;
+    node->retain();
+    TouchEvent event(node);
+    auto call = callback;  // the callback may replace itself
+    call(touch, &event);
+    node->autorelease();
+  }
+  for (TouchListener* l : claimers) l->release();
+  if (phase != Phase::Moved && touch_ == touch) {
+    for (TouchListener* l : claimers_) l->release();
+    claimers_.clear();
+    touch_->autorelease();  // still readable by anyone holding it until the frame ends
+    touch_ = nullptr;
+  }
+  touch->release();
+}
+
+void EventDispatcher::keyReleased(Scene* scene, int keyCode) {
+  std::vector<KeyListener*> listeners = inPriorityOrder(scene, keyListeners_);
+  for (KeyListener* l : listeners) l->retain();
+  for (KeyListener* l : listeners) {
+    if (!stillRegistered(keyListeners_, l) || !l->onReleased) continue;
+    Node* node = l->node();
+    if (!node->isRunning()) continue;
+    node->retain();
+    auto call = l->onReleased;
+    call(keyCode, node);
+    node->autorelease();
+  }
+  for (KeyListener* l : listeners) l->release();
+}
+
+void EventDispatcher::clear() {
+  for (TouchListener* l : claimers_) l->release();
+  claimers_.clear();
+  std::vector<TouchListener*> touches;
+  touches.swap(touchListeners_);
+  for (TouchListener* l : touches) {
+    l->node_ = nullptr;
+    l->release();
+  }
+  std::vector<KeyListener*> keys;
+  keys.swap(keyListeners_);
+  for (KeyListener* l : keys) {
+    l->node_ = nullptr;
+    l->release();
+  }
+  if (touch_) {
+    touch_->release();
+    touch_ = nullptr;
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+#include "engine/scene/ColorLayer.h"
+
+#include <new>
+
+#include "engine/app/SceneManager.h"
+#include "engine/base/StateWriting.h"
+#include "engine/scene/RenderQueue.h"
+
+namespace engine {
+
+ColorLayer* ColorLayer::create(Color4B color) {
+  auto* layer = new (std::nothrow) ColorLayer();
+  if (layer && layer->initWithColor(color)) {
+    layer->autorelease();
+    return layer;
+  }
+  delete layer;
+  return nullptr;
+}
+
+ColorLayer* ColorLayer::create(Color4B color, float width, float height) {
+  auto* layer = new (std::nothrow) ColorLayer();
+  if (layer && layer->initWithColor(color, width, height)) {
+    layer->autorelease();
+    return layer;
+  }
+  delete layer;
+  return nullptr;
+}
+
+bool ColorLayer::initWithColor(Color4B color) {
+  Size visible = SceneManager::instance().visibleSize();
+  return initWithColor(color, visible.width, visible.height);
+}
+
+bool ColorLayer::initWithColor(Color4B color, float width, float height) {
+  if (!Layer::init()) return false;
+  setColor({color.r, color.g, color.b});
+  setOpacity(color.a);
+  setContentSize({width, height});
+  return true;
+}
+
+void ColorLayer::draw(RenderQueue& queue) {
+  Size size = contentSize();
+  // The node's opacity is already in the queue's opacity, so the colour goes in opaque.
+  queue.addQuad(nullptr, Rect(0, 0, size.width, size.height), Rect(0, 0, 1, 1), Color4B(color(), 255));
+}
+
+void ColorLayer::writeStateFields(JsonWriter& writer) const {
+  writer.Key("color");
+  writer.StartArray();
+  writer.Int(color().r);
+  writer.Int(color().g);
+  writer.Int(color().b);
+  writer.EndArray();
+}
+
+}  // namespace engine

@@ -1,0 +1,57 @@
+#include "engine/scene/Layer.h"
+
+#include <new>
+
+#include "engine/app/SceneManager.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/KeyListener.h"
+
+namespace engine {
+
+Layer* Layer::create() {
+  auto* layer = new (std::nothrow) Layer();
+  if (layer && layer->init()) {
+    layer->autorelease();
+    return layer;
+  }
+  delete layer;
+  return nullptr;
+}
+
+Layer::~Layer() {
+  if (keyListener_) {
+    EventDispatcher::instance().removeKeyListener(keyListener_);
+    keyListener_->release();
+  }
+}
+
+bool Layer::init() {
+  if (!Node::init()) return false;
+  setIgnoresAnchorForPosition(true);
+  setAnchorPoint({0.5f, 0.5f});
+  setContentSize(SceneManager::instance().visibleSize());
+  return true;
+}
+
+void Layer::setKeyEnabled(bool enabled) {
+  if (enabled == isKeyEnabled()) return;
+  if (enabled) {
+    keyListener_ = KeyListener::create();
+    keyListener_->retain();
+    keyListener_->onReleased = [this](int keyCode, Node*) { onKeyReleased(keyCode); };
+    EventDispatcher::instance().addKeyListener(keyListener_, this);
+  } else {
+    EventDispatcher::instance().removeKeyListener(keyListener_);
+    keyListener_->release();
+    keyListener_ = nullptr;
+  }
+}
+
+void Layer::onKeyReleased(int keyCode) { (void)keyCode; }
+
+void Layer::cleanup() {
+  Node::cleanup();
+  if (keyListener_ && !keyListener_->node()) EventDispatcher::instance().addKeyListener(keyListener_, this);
+}
+
+}  // namespace engine

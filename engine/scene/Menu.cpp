@@ -1,0 +1,111 @@
+#include "engine/scene/Menu.h"
+
+#include <new>
+
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/Touch.h"
+#include "engine/events/TouchListener.h"
+#include "engine/scene/ImageButton.h"
+
+namespace engine {
+
+Menu* Menu::create() {
+  auto* menu = new (std::nothrow) Menu();
+  if (menu && menu->init()) {
+    menu->autorelease();
+    return menu;
+  }
+  delete menu;
+  return nullptr;
+}
+
+Menu* Menu::create(std::initializer_list<ImageButton*> items) {
+  Menu* menu = create();
+  if (!menu) return nullptr;
+  for (ImageButton* item : items) {
+    if (item) menu->addItem(item);
+  }
+  return menu;
+}
+
+Menu::~Menu() {
+  if (listener_) {
+    EventDispatcher::instance().removeTouchListener(listener_);
+    listener_->release();
+  }
+}
+
+bool Menu::init() {
+  if (!Layer::init()) return false;
+  listener_ = TouchListener::create();
+  listener_->retain();
+  listener_->setSwallowTouches(true);
+  listener_->onBegan = [this](Touch* touch, TouchEvent*) {
+    if (!takesTouches()) return false;
+    selected_ = itemAt(touch);
+    if (!selected_) return false;
+    selected_->setPressed(true);
+    return true;
+  };
+  listener_->onMoved = [this](Touch* touch, TouchEvent*) {
+    ImageButton* under = itemAt(touch);
+    if (under == selected_) return;
+    if (selected_) selected_->setPressed(false);
+    selected_ = under;
+    if (selected_) selected_->setPressed(true);
+  };
+  listener_->onEnded = [this](Touch* touch, TouchEvent*) {
+    ImageButton* item = selected_;
+    selected_ = nullptr;
+    if (!item) return;
+    item->setPressed(false);
+    if (itemAt(touch) == item) item->activate();
+  };
+  listener_->onCancelled = [this](Touch*, TouchEvent*) {
+    if (selected_) selected_->setPressed(false);
+    selected_ = nullptr;
+  };
+  EventDispatcher::instance().addTouchListener(listener_, this);
+  return true;
+}
+
+void Menu::cleanup() {
+  Layer::cleanup();
+  if (listener_ && !listener_->node()) EventDispatcher::instance().addTouchListener(listener_, this);
+}
+
+void Menu::addItem(ImageButton* item, int zOrder) { addChild(item, zOrder); }
+
+void Menu::alignItemsHorizontally(float padding) {
+  float width = -padding;
+  for (Node* child : children()) width += child->contentSize().width * child->scaleX() + padding;
+  float x = -width / 2.0f;
+  for (Node* child : children()) {
+    float w = child->contentSize().width * child->scaleX();
+    child->setPosition(x + w / 2.0f, 0);
+    x += w + padding;
+  }
+}
+
+bool Menu::takesTouches() const {
+  if (!enabled_) return false;
+  for (const Node* node = this; node; node = node->parent()) {
+    if (!node->isVisible()) return false;
+  }
+  return true;
+}
+
+ImageButton* Menu::itemAt(const Touch* touch) const {
+  // Topmost first: the item drawn last wins where items overlap.
+  const auto& items = children();
+  for (size_t i = items.size(); i-- > 0;) {
+    auto* item = dynamic_cast<ImageButton*>(items[i]);
+    if (!item || !item->isVisible()) continue;
+    Vec2 local = item->convertToNodeSpace(touch->location());
+    Size size = item->contentSize();
+    if (Rect(0, 0, size.width, size.height).containsPoint(local)) return item;
+  }
+  return nullptr;
+}
+
+}  // namespace engine

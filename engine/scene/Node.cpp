@@ -1,0 +1,318 @@
+#include "engine/scene/Node.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <typeinfo>
+
+#include "engine/actions/Action.h"
+#include "engine/actions/ActionManager.h"
+#include "engine/base/Log.h"
+#include "engine/base/StateWriting.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/scene/RenderQueue.h"
+#include "engine/scheduler/Scheduler.h"
+
+namespace engine {
+namespace {
+
+unsigned long nextArrival = 1;
+// Non-zero while a tree is being drawn: removals then wait for the end of the frame, so the
+// visit never walks a child list that shrinks under it.
+int visitDepth = 0;
+
+struct DeferredRemoval {
+  Node* child;  // retained until carried out
+  bool cleanup;
+};
+std::vector<DeferredRemoval>& deferredRemovals() {
+  static std::vector<DeferredRemoval> list;
+  return list;
+}
+
+bool drawsBefore(const Node* a, unsigned long arrivalA, const Node* b, unsigned long arrivalB) {
+  if (a->localZOrder() != b->localZOrder()) return a->localZOrder() < b->localZOrder();
+  return arrivalA < arrivalB;
+}
+
+}  // namespace
+
+Node* Node::create() {
+  auto* node = new (std::nothrow) Node();
+  if (node && node->init()) {
+    node->autorelease();
+    return node;
+  }
+  delete node;
+  return nullptr;
+}
+
+Node::Node() = default;
+
+Node::~Node() {
+  ActionManager::instance().removeAllActions(this);
+  Scheduler::instance().unscheduleAll(this);
+  EventDispatcher::instance().removeListenersForNode(this);
+  std::vector<Node*> children;
+  children.swap(children_);
+  for (Node* child : children) {
+    child->parent_ = nullptr;
+    child->release();
+  }
+}
+
+bool Node::init() { return true; }
+
+void Node::addChild(Node* child, int zOrder) { addChild(child, zOrder, child ? child->tag_ : kTagNone); }
+
+void Node::addChild(Node* child, int zOrder, int tag) {
+  if (!ENGINE_CHECK(child != nullptr, "addChild: the child is null")) return;
+  if (!ENGINE_CHECK(child->parent_ == nullptr, "addChild: the child already has a parent; remove it first")) return;
+  if (!ENGINE_CHECK(child != this, "addChild: a node cannot be its own child")) return;
+  child->retain();
+  child->zOrder_ = zOrder;
+  child->tag_ = tag;
+  child->parent_ = this;
+  insertChild(child);
+  if (running_) child->onEnter();
+}
+
+void Node::insertChild(Node* child) {
+  child->arrival_ = nextArrival++;
+  auto it = std::upper_bound(children_.begin(), children_.end(), child, [](const Node* a, const Node* b) {
+    return drawsBefore(a, a->arrival_, b, b->arrival_);
+  });
+  children_.insert(it, child);
+}
+
+void Node::sortChildren() {
+  std::stable_sort(children_.begin(), children_.end(),
+                   [](const Node* a, const Node* b) { return drawsBefore(a, a->arrival_, b, b->arrival_); });
+}
+
+void Node::setLocalZOrder(int zOrder) {
+  if (zOrder_ == zOrder) return;
+  zOrder_ = zOrder;
+  if (parent_) parent_->sortChildren();
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+  if (!child || child->parent_ != this) return;
+  if (visitDepth > 0) {
+    child->retain();
+    deferredRemovals().push_back({child, cleanup});
+    return;
+  }
+  removeChildNow(child, cleanup);
+}
+
+void Node::removeChildNow(Node* child, bool cleanup) {
+  auto it = std::find(children_.begin(), children_.end(), child);
+  if (it == children_.end()) return;
+  // Leave the running scene and stop first, while the child is still whole, then let go.
+  if (child->running_) child->onExit();
+  if (cleanup) child->cleanup();
+  it = std::find(children_.begin(), children_.end(), child);  // onExit may have changed the list
+  if (it != children_.end()) children_.erase(it);
+  child->parent_ = nullptr;
+  child->release();
+}
+
+void Node::processDeferredRemovals() {
+  while (!deferredRemovals().empty()) {
+    std::vector<DeferredRemoval> batch;
+    batch.swap(deferredRemovals());
+    for (auto& removal : batch) {
+      if (removal.child->parent_) removal.child->parent_->removeChildNow(removal.child, removal.cleanup);
+      removal.child->release();
+    }
+  }
+}
+
+void Node::detachChild(Node* child) {
+  auto it = std::find(children_.begin(), children_.end(), child);
+  if (it == children_.end()) return;
+  children_.erase(it);
+  child->parent_ = nullptr;
+}
+
+void Node::removeChildByTag(int tag, bool cleanup) {
+  if (Node* child = childByTag(tag)) removeChild(child, cleanup);
+}
+
+void Node::removeAllChildren(bool cleanup) {
+  std::vector<Node*> snapshot = children_;
+  for (Node* child : snapshot) removeChild(child, cleanup);
+}
+
+void Node::removeFromParent(bool cleanup) {
+  if (parent_) parent_->removeChild(this, cleanup);
+}
+
+Node* Node::childByTag(int tag) const {
+  for (Node* child : children_) {
+    if (child->tag_ == tag) return child;
+  }
+  return nullptr;
+}
+
+AffineTransform Node::nodeToParentTransform() const {
+  Vec2 anchor = anchorPointInPoints();
+  float x = position_.x;
+  float y = position_.y;
+  if (ignoresAnchor_) {
+    // The position names the lower-left corner, but scaling still pivots on the anchor.
+    x += anchor.x;
+    y += anchor.y;
+  }
+  return AffineTransform::translation(x, y) * AffineTransform::scaling(scaleX_, scaleY_) *
+         AffineTransform::translation(-anchor.x, -anchor.y);
+}
+
+AffineTransform Node::nodeToWorldTransform() const {
+  AffineTransform t = nodeToParentTransform();
+  for (const Node* p = parent_; p; p = p->parent_) t = p->nodeToParentTransform() * t;
+  return t;
+}
+
+AffineTransform Node::worldToNodeTransform() const { return nodeToWorldTransform().inverted(); }
+
+Vec2 Node::convertToNodeSpace(Vec2 worldPoint) const { return worldToNodeTransform().apply(worldPoint); }
+
+Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const { return nodeToWorldTransform().apply(nodePoint); }
+
+Rect Node::boundingBox() const {
+  return nodeToParentTransform().applyToRect(Rect(0, 0, contentSize_.width, contentSize_.height));
+}
+
+void Node::onEnter() {
+  running_ = true;
+  // A snapshot: an onEnter override may add or remove children.
+  std::vector<Node*> snapshot = children_;
+  for (Node* child : snapshot) {
+    if (child->parent_ == this && !child->running_) child->onEnter();
+  }
+}
+
+void Node::onExit() {
+  std::vector<Node*> snapshot = children_;
+  for (Node* child : snapshot) {
+    if (child->parent_ == this && child->running_) child->onExit();
+  }
+  running_ = false;
+}
+
+void Node::cleanup() {
+  stopAllActions();
+  unscheduleAllCallbacks();
+  EventDispatcher::instance().removeListenersForNode(this);
+  std::vector<Node*> snapshot = children_;
+  for (Node* child : snapshot) child->cleanup();
+}
+
+Action* Node::runAction(Action* action) {
+  if (!ENGINE_CHECK(action != nullptr, "runAction: the action is null")) return nullptr;
+  ActionManager::instance().addAction(action, this);
+  return action;
+}
+
+void Node::stopAction(Action* action) {
+  if (action && action->target() == this) ActionManager::instance().removeAction(action);
+}
+
+void Node::stopAllActions() { ActionManager::instance().removeAllActions(this); }
+
+int Node::numberOfRunningActions() const { return ActionManager::instance().actionCount(this); }
+
+void Node::schedule(std::function<void(float)> callback, const std::string& key, float interval, unsigned repeat,
+                    float delay) {
+  Scheduler::instance().schedule(this, key, std::move(callback), interval, repeat, delay);
+}
+
+void Node::scheduleOnce(std::function<void(float)> callback, const std::string& key, float delay) {
+  Scheduler::instance().schedule(this, key, std::move(callback), 0, 0, delay);
+}
+
+void Node::unschedule(const std::string& key) { Scheduler::instance().unschedule(this, key); }
+
+void Node::unscheduleAllCallbacks() { Scheduler::instance().unscheduleAll(this); }
+
+bool Node::isScheduled(const std::string& key) const { return Scheduler::instance().isScheduled(this, key); }
+
+void Node::draw(RenderQueue& queue) { (void)queue; }
+
+void Node::visit(RenderQueue& queue, const AffineTransform& parentToPixels, float parentOpacity) {
+  if (!visible_) return;
+  ++visitDepth;
+  AffineTransform toPixels = parentToPixels * nodeToParentTransform();
+  float opacity = parentOpacity * static_cast<float>(opacity_) / 255.0f;
+  // Indexed, re-reading the size: a draw override may add children (they are drawn from now
+  // on); removals wait until the frame ends.
+  size_t i = 0;
+  for (; i < children_.size() && children_[i]->zOrder_ < 0; ++i) children_[i]->visit(queue, toPixels, opacity);
+  queue.setNodeState(toPixels, opacity);
+  draw(queue);
+  for (; i < children_.size(); ++i) children_[i]->visit(queue, toPixels, opacity);
+  --visitDepth;
+}
+
+std::string Node::className() const {
+  const char* mangled = typeid(*this).name();
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = (status == 0 && demangled) ? demangled : mangled;
+  std::free(demangled);
+  size_t colon = name.rfind("::");
+  if (colon != std::string::npos) name = name.substr(colon + 2);
+  return name;
+}
+
+void Node::writeStateFields(JsonWriter& writer) const { (void)writer; }
+
+void Node::writeState(JsonWriter& writer) const {
+  writer.StartObject();
+  writer.Key("class");
+  writer.String(className().c_str());
+  writer.Key("tag");
+  writer.Int(tag_);
+  writer.Key("z");
+  writer.Int(zOrder_);
+  writer.Key("position");
+  writeStatePair(writer, position_.x, position_.y);
+  writer.Key("worldPosition");
+  Vec2 world = nodeToWorldTransform().apply(anchorPointInPoints());
+  writeStatePair(writer, world.x, world.y);
+  writer.Key("anchor");
+  writeStatePair(writer, anchor_.x, anchor_.y);
+  writer.Key("contentSize");
+  writeStatePair(writer, contentSize_.width, contentSize_.height);
+  writer.Key("scale");
+  writeStatePair(writer, scaleX_, scaleY_);
+  writer.Key("opacity");
+  writer.Int(opacity_);
+  writer.Key("visible");
+  writer.Bool(visible_);
+  writer.Key("runningActions");
+  writer.Int(numberOfRunningActions());
+  writer.Key("texture");
+  std::string texture = stateTextureName();
+  if (texture.empty()) {
+    writer.Null();
+  } else {
+    writer.String(texture.c_str());
+  }
+  if (const std::string* text = stateText()) {
+    writer.Key("text");
+    writer.String(text->c_str());
+  }
+  writeStateFields(writer);
+  writer.Key("children");
+  writer.StartArray();
+  for (const Node* child : children_) child->writeState(writer);
+  writer.EndArray();
+  writer.EndObject();
+}
+
+}  // namespace engine

@@ -1,0 +1,86 @@
+#include "engine/scene/Sprite.h"
+
+#include <new>
+
+#include "engine/files/FileSystem.h"
+#include "engine/scene/RenderQueue.h"
+#include "engine/textures/Texture.h"
+#include "engine/textures/TextureCache.h"
+
+namespace engine {
+
+Sprite* Sprite::create() {
+  auto* sprite = new (std::nothrow) Sprite();
+  if (sprite && sprite->init()) {
+    sprite->autorelease();
+    return sprite;
+  }
+  delete sprite;
+  return nullptr;
+}
+
+Sprite* Sprite::create(const std::string& name) {
+  auto* sprite = new (std::nothrow) Sprite();
+  if (sprite && sprite->initWithFile(name)) {
+    sprite->autorelease();
+    return sprite;
+  }
+  delete sprite;
+  return nullptr;
+}
+
+Sprite::~Sprite() {
+  if (texture_) texture_->release();
+}
+
+bool Sprite::init() { return initWithTexture(nullptr); }
+
+bool Sprite::initWithFile(const std::string& name) {
+  Texture* texture = TextureCache::instance().load(name);
+  if (!texture) return false;  // the cache logged which file
+  return initWithTexture(texture);
+}
+
+bool Sprite::initWithTexture(Texture* texture) {
+  if (!Node::init()) return false;
+  setAnchorPoint({0.5f, 0.5f});
+  if (texture) texture->retain();
+  if (texture_) texture_->release();
+  texture_ = texture;
+  Size size = texture_ ? texture_->sizeInPoints() : Size();
+  setTextureRect(Rect(0, 0, size.width, size.height));
+  return true;
+}
+
+void Sprite::setTextureRect(const Rect& rect) {
+  textureRect_ = rect;
+  setContentSize(rect.size);
+}
+
+void Sprite::draw(RenderQueue& queue) {
+  Size size = contentSize();
+  Rect uv(0, 0, 1, 1);
+  if (texture_) {
+    Size points = texture_->sizeInPoints();
+    if (points.width > 0 && points.height > 0) {
+      uv = Rect(textureRect_.origin.x / points.width, textureRect_.origin.y / points.height,
+                textureRect_.size.width / points.width, textureRect_.size.height / points.height);
+    }
+  }
+  queue.addQuad(texture_, Rect(0, 0, size.width, size.height), uv, Color4B(color(), 255));
+}
+
+std::string Sprite::stateTextureName() const {
+  return texture_ ? FileSystem::instance().assetName(texture_->path()) : std::string();
+}
+
+void Sprite::writeStateFields(JsonWriter& writer) const {
+  writer.Key("color");
+  writer.StartArray();
+  writer.Int(color().r);
+  writer.Int(color().g);
+  writer.Int(color().b);
+  writer.EndArray();
+}
+
+}  // namespace engine

@@ -1,0 +1,88 @@
+#include "engine/scene/SystemLabel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "engine/app/SceneManager.h"
+#include "engine/base/Log.h"
+#include "engine/base/StateWriting.h"
+#include "engine/image/Image.h"
+#include "engine/scene/RenderQueue.h"
+#include "engine/text/SystemFont.h"
+#include "engine/textures/Texture.h"
+
+namespace engine {
+
+SystemLabel* SystemLabel::create(const std::string& text, const std::string& fontName, float fontSize) {
+  auto* label = new (std::nothrow) SystemLabel();
+  if (label && label->initWithText(text, fontName, fontSize)) {
+    label->autorelease();
+    return label;
+  }
+  delete label;
+  return nullptr;
+}
+
+SystemLabel::~SystemLabel() {
+  if (texture_) texture_->release();
+}
+
+bool SystemLabel::initWithText(const std::string& text, const std::string& fontName, float fontSize) {
+  if (!Node::init()) return false;
+  setAnchorPoint({0.5f, 0.5f});
+  fontName_ = fontName;
+  fontSize_ = fontSize;
+  if (!render(text)) return false;
+  text_ = text;
+  return true;
+}
+
+bool SystemLabel::setText(const std::string& text) {
+  if (text == text_) return true;
+  if (!render(text)) return false;
+  text_ = text;
+  return true;
+}
+
+bool SystemLabel::render(const std::string& text) {
+  Texture* texture = nullptr;
+  if (!text.empty()) {
+    RenderBackend* backend = SceneManager::instance().renderBackend();
+    if (!backend) {
+      ENGINE_LOGE("label", "no renderer for the text \"%s\"", text.c_str());
+      return false;
+    }
+    Image image;
+    int pixels = std::max(1, static_cast<int>(std::lround(fontSize_)));
+    if (!SystemFont::renderText(fontName_, pixels, text, image)) return false;  // logged there
+    texture = Texture::create(*backend, image, "");
+    if (!texture) return false;
+    texture->retain();
+  }
+  if (texture_) texture_->release();
+  texture_ = texture;
+  setContentSize(texture_ ? texture_->sizeInPoints() : Size());
+  return true;
+}
+
+void SystemLabel::draw(RenderQueue& queue) {
+  if (!texture_) return;
+  Size size = contentSize();
+  queue.addQuad(texture_, Rect(0, 0, size.width, size.height), Rect(0, 0, 1, 1), Color4B(color(), 255));
+}
+
+void SystemLabel::writeStateFields(JsonWriter& writer) const {
+  writer.Key("font");
+  writer.String(fontName_.c_str());
+  writer.Key("fontSize");
+  writeStateNumber(writer, fontSize_);
+  writer.Key("color");
+  writer.StartArray();
+  writer.Int(color().r);
+  writer.Int(color().g);
+  writer.Int(color().b);
+  writer.EndArray();
+}
+
+}  // namespace engine

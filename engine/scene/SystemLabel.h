@@ -1,0 +1,40 @@
+#pragma once
+// Text in a TrueType font found by family name (falling back to a sans font with Cyrillic),
+// rendered into a texture of its own. Anchor (0.5, 0.5); the content size is the rendered
+// picture's size in points. Tinted by its colour (white by default).
+#include <string>
+
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+class Texture;
+
+class SystemLabel : public Node {
+ public:
+  // `fontSize` in points. Null (one log line) when no font can be opened.
+  static SystemLabel* create(const std::string& text, const std::string& fontName, float fontSize);
+  bool initWithText(const std::string& text, const std::string& fontName, float fontSize);
+
+  // Renders again; false (the old text kept) when rendering fails.
+  bool setText(const std::string& text);
+  const std::string& text() const { return text_; }
+
+  void draw(RenderQueue& queue) override;
+
+ protected:
+  SystemLabel() = default;
+  ~SystemLabel() override;
+  const std::string* stateText() const override { return &text_; }
+  void writeStateFields(JsonWriter& writer) const override;
+
+ private:
+  bool render(const std::string& text);
+
+  Texture* texture_ = nullptr;  // owned reference
+  std::string text_;
+  std::string fontName_;
+  float fontSize_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+#include "engine/textures/Texture.h"
+
+#include <new>
+
+#include "engine/app/SceneManager.h"
+#include "engine/base/Log.h"
+#include "engine/image/Image.h"
+
+namespace engine {
+
+Texture* Texture::create(RenderBackend& backend, const Image& image, const std::string& path) {
+  const char* label = path.empty() ? "<generated>" : path.c_str();
+  if (image.empty()) {
+    ENGINE_LOGE("texture", "no pixels to upload for %s", label);
+    return nullptr;
+  }
+  std::unique_ptr<BackendTexture> uploaded = backend.createTexture(image.width(), image.height(), image.pixels().data());
+  if (!uploaded) {
+    ENGINE_LOGE("texture", "the renderer refused %s (%dx%d)", label, image.width(), image.height());
+    return nullptr;
+  }
+  auto* texture = new (std::nothrow) Texture();
+  if (!texture) return nullptr;
+  texture->backend_ = std::move(uploaded);
+  texture->width_ = image.width();
+  texture->height_ = image.height();
+  texture->path_ = path;
+  texture->autorelease();
+  return texture;
+}
+
+Texture::~Texture() = default;
+
+Size Texture::sizeInPoints() const {
+  float factor = SceneManager::instance().contentScaleFactor();
+  return {static_cast<float>(width_) / factor, static_cast<float>(height_) / factor};
+}
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+#include "engine/textures/TextureCache.h"
+
+#include <algorithm>
+
+#include "engine/base/Log.h"
+#include "engine/files/FileSystem.h"
+#include "engine/image/Image.h"
+#include "engine/textures/Texture.h"
+
+namespace engine {
+
+TextureCache& TextureCache::instance() {
+  static TextureCache cache;
+  return cache;
+}
+
+void TextureCache::setRenderBackend(RenderBackend* backend) {
+  if (backend != backend_) removeAll();
+  backend_ = backend;
+}
+
+std::string TextureCache::keyFor(const std::string& nameOrPath) const {
+  if (textures_.count(nameOrPath)) return nameOrPath;
+  return FileSystem::instance().fullPath(nameOrPath);
+}
+
+Texture* TextureCache::load(const std::string& name) {
+  std::string path = FileSystem::instance().fullPath(name);
+  if (path.empty()) {
+    ENGINE_LOGE("texture", "no such picture: %s", name.c_str());
+    return nullptr;
+  }
+  auto found = textures_.find(path);
+  if (found != textures_.end()) return found->second;
+  if (!backend_) {
+    ENGINE_LOGE("texture", "no renderer to upload %s", path.c_str());
+    return nullptr;
+  }
+  Image image;
+  if (!image.initWithFile(path)) return nullptr;  // Image logged why
+  Texture* texture = Texture::create(*backend_, image, path);
+  if (!texture) return nullptr;
+  texture->retain();
+  textures_[path] = texture;
+  return texture;
+}
+
+Texture* TextureCache::find(const std::string& name) const {
+  auto found = textures_.find(keyFor(name));
+  return found == textures_.end() ? nullptr : found->second;
+}
+
+void TextureCache::removeTexture(const std::string& nameOrPath) {
+  auto found = textures_.find(keyFor(nameOrPath));
+  if (found == textures_.end()) return;
+  Texture* texture = found->second;
+  textures_.erase(found);
+  texture->release();
+}
+
+void TextureCache::removeAll() {
+  std::map<std::string, Texture*> textures;
+  textures.swap(textures_);
+  for (auto& [path, texture] : textures) texture->release();
+}
+
+std::vector<std::string> TextureCache::names() const {
+  std::vector<std::string> result;
+  for (const auto& [path, texture] : textures_) result.push_back(FileSystem::instance().assetName(path));
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+}  // namespace engine
