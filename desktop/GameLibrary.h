@@ -1,0 +1,22 @@
+#pragma once
+// The game's shared library, loaded at run time as an app's activity loads its native part.
+// It is never unloaded: the game's application object lives until the process ends.
+#include <string>
+
+namespace desktop {
+
+class GameLibrary {
+ public:
+  // Tries "lib/libdotgame.so" then "../lib/libdotgame.so" under `executableDir`. False with one
+  // log line under "host" naming every path tried.
+  bool load(const std::string& executableDir);
+  // The address of an exported symbol, or null (no log line: callers say what they needed).
+  void* symbol(const char* name) const;
+  const std::string& path() const { return path_; }
+
+ private:
+  void* handle_ = nullptr;
+  std::string path_;
+};
+
+}  // namespace desktop

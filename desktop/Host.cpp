@@ -1,0 +1,188 @@
+#include "desktop/Host.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "desktop/GameLibrary.h"
+#include "desktop/HostDevice.h"
+#include "desktop/WindowDevice.h"
+#include "engine/app/Application.h"
+#include "engine/app/Engine.h"
+#include "engine/base/Log.h"
+#include "engine/files/FileSystem.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/Services.h"
+#include "engine/render/SdlRenderBackend.h"
+#include "engine/render/SdlWindow.h"
+#include "engine/render/SoftwareRenderBackend.h"
+
+// Weak until the services are part of every build: the host then runs the game without them.
+namespace engine {
+bool startServices(const ServicesConfig& config) __attribute__((weak));
+void stopServices() __attribute__((weak));
+}  // namespace engine
+
+namespace desktop {
+namespace {
+
+constexpr const char* kTag = "host";
+
+bool startServicesIfBuilt(const engine::ServicesConfig& config) {
+  if (engine::startServices) return engine::startServices(config);
+  engine::Platform::setLocale(config.locale);
+  if (config.epochSeconds) engine::Platform::useFrameClock(*config.epochSeconds);
+  return true;
+}
+
+void stopServicesIfBuilt() {
+  if (engine::stopServices) stopServicesIfBuilt();
+}
+// Script times are compared with accumulated frame time, which drifts by rounding.
+constexpr double kTimeSlack = 1e-6;
+
+using EntryFunction = void (*)(void* env);  // the JNIEnv pointer, never used by the game
+using ListFunction = int (*)();
+
+}  // namespace
+
+Host::Host(Options options, std::string executableDir)
+    : options_(std::move(options)), executableDir_(std::move(executableDir)) {}
+
+bool Host::loadScript() {
+  if (options_.scriptPath.empty()) return true;
+  std::ifstream in(options_.scriptPath, std::ios::binary);
+  std::stringstream text;
+  if (!in || !(text << in.rdbuf())) {
+    // An empty file reads as a failed stream copy; it is a script without events.
+    if (in && in.peek() == std::ifstream::traits_type::eof()) return true;
+    ENGINE_LOGE(kTag, "%s: cannot read the script", options_.scriptPath.c_str());
+    return false;
+  }
+  std::string error;
+  if (!Script::parse(text.str(), options_.scriptPath, script_, error)) {
+    ENGINE_LOGE(kTag, "%s", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string Host::assetRoot() const {
+  if (options_.assetsDir) return *options_.assetsDir;
+  std::error_code error;
+  const std::string beside = executableDir_ + "/assets";
+  if (std::filesystem::is_directory(beside, error)) return beside;
+  const std::string installed = executableDir_ + "/../share/dotgame";
+  if (std::filesystem::is_directory(installed, error)) return installed;
+  ENGINE_LOGW(kTag, "no asset directory at %s or %s; pass --assets DIR", beside.c_str(), installed.c_str());
+  return beside;
+}
+
+int Host::run() {
+  // A bad script stops the run before anything of the game starts.
+  if (!loadScript()) return kBadInput;
+
+  engine::FileSystem& files = engine::FileSystem::instance();
+  files.setAssetRoot(assetRoot());
+  files.setWritableDir(options_.dataDir ? *options_.dataDir : engine::FileSystem::defaultWritableDir());
+
+  GameLibrary game;
+  if (!game.load(executableDir_)) return kFailed;
+
+  if (options_.listPictures) {
+    auto list = reinterpret_cast<ListFunction>(game.symbol("dotgame_list_pictures"));
+    if (!list) {
+      ENGINE_LOGE(kTag, "%s has no dotgame_list_pictures: this game cannot list its pictures", game.path().c_str());
+      return kFailed;
+    }
+    return list();
+  }
+  auto entry = reinterpret_cast<EntryFunction>(game.symbol("dotgame_android_app_init"));
+  if (!entry) {
+    ENGINE_LOGE(kTag, "%s has no entry function dotgame_android_app_init", game.path().c_str());
+    return kFailed;
+  }
+
+  engine::ServicesConfig config;
+  config.headless = options_.headless;
+  config.locale = options_.locale.value_or("");
+  config.epochSeconds = options_.epochSeconds;
+  if (!startServicesIfBuilt(config)) ENGINE_LOGW(kTag, "running without some services");
+
+  // The window outlives the engine, which owns the backend drawing into it.
+  std::unique_ptr<engine::SdlWindow> window;
+  std::unique_ptr<engine::RenderBackend> backend;
+  std::unique_ptr<HostDevice> device;
+  if (options_.headless) {
+    backend = std::make_unique<engine::SoftwareRenderBackend>(options_.width, options_.height);
+    device = std::make_unique<HeadlessDevice>();
+  } else {
+    window = engine::SdlWindow::open("dotgame", options_.width, options_.height);
+    if (window) backend = engine::SdlRenderBackend::create(*window);
+    if (!backend) {
+      ENGINE_LOGE(kTag, "no window could be opened; run with --headless on a machine without a display");
+      stopServicesIfBuilt();
+      return kFailed;
+    }
+    device = std::make_unique<WindowDevice>(*window);
+  }
+
+  int status = kOk;
+  {
+    engine::Engine engine(std::move(backend));
+    entry(nullptr);
+    if (!engine::Application::instance()) {
+      ENGINE_LOGE(kTag, "the entry function of %s made no application", game.path().c_str());
+      status = kFailed;
+    } else if (!engine.launch()) {
+      ENGINE_LOGE(kTag, "the game failed to launch");
+      status = kFailed;
+    } else {
+      status = loop(engine, *device);
+    }
+  }
+  stopServicesIfBuilt();
+  return status;
+}
+
+bool Host::deliverDueEvents(engine::Engine& engine) {
+  while (nextEvent_ < script_.size() && script_[nextEvent_].time <= engine.time() + kTimeSlack) {
+    const ScriptEvent& event = script_[nextEvent_++];
+    switch (event.verb) {
+      case ScriptVerb::Down: engine.touch(engine::TouchPhase::Began, event.x, event.y); break;
+      case ScriptVerb::Move: engine.touch(engine::TouchPhase::Moved, event.x, event.y); break;
+      case ScriptVerb::Up: engine.touch(engine::TouchPhase::Ended, event.x, event.y); break;
+      case ScriptVerb::Cancel: engine.touch(engine::TouchPhase::Cancelled, event.x, event.y); break;
+      case ScriptVerb::Back: engine.keyReleased(engine::kKeyBack); break;
+      case ScriptVerb::Background: engine.enterBackground(); break;
+      case ScriptVerb::Foreground: engine.enterForeground(); break;
+      case ScriptVerb::State:
+        if (!engine.writeStateFile(event.file)) writeFailed_ = true;
+        break;
+      case ScriptVerb::Screenshot:
+        if (!engine.writeScreenshot(event.file)) writeFailed_ = true;
+        break;
+      case ScriptVerb::Quit: return false;
+    }
+  }
+  return true;
+}
+
+int Host::loop(engine::Engine& engine, HostDevice& device) {
+  // Without --frames a script's last line ends the run; with it, the count does.
+  const bool endsWithScript = !options_.scriptPath.empty() && !options_.frames;
+  long frames = 0;
+  while (device.pumpInput(engine) && deliverDueEvents(engine)) {
+    engine.frame(engine.frameInterval());
+    ++frames;
+    if (engine.programEnded()) break;
+    if (options_.frames && frames >= *options_.frames) break;
+    if (endsWithScript && nextEvent_ >= script_.size()) break;
+    device.waitForNextFrame(engine.frameInterval());
+  }
+  if (!options_.statePath.empty() && !engine.writeStateFile(options_.statePath)) writeFailed_ = true;
+  if (!options_.screenshotPath.empty() && !engine.writeScreenshot(options_.screenshotPath)) writeFailed_ = true;
+  return writeFailed_ ? kFailed : kOk;
+}
+
+}  // namespace desktop

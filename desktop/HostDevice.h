@@ -1,0 +1,27 @@
+#pragma once
+// What the host's frame loop needs from the device it runs on: the user's input since the last
+// frame, delivered to the engine, and the wait until the next frame is due. A window and the
+// headless driver each supply one. Main thread only.
+namespace engine {
+class Engine;
+}
+
+namespace desktop {
+
+class HostDevice {
+ public:
+  virtual ~HostDevice() = default;
+  // Delivers pending input to the engine; false once the user asked to close the program.
+  virtual bool pumpInput(engine::Engine& engine) = 0;
+  // Returns when the next frame, `interval` seconds after the last, is due.
+  virtual void waitForNextFrame(double interval) = 0;
+};
+
+// No input of its own (a script supplies it) and no waiting: frames follow each other at once.
+class HeadlessDevice : public HostDevice {
+ public:
+  bool pumpInput(engine::Engine&) override { return true; }
+  void waitForNextFrame(double) override {}
+};
+
+}  // namespace desktop

@@ -1,0 +1,139 @@
+#include "desktop/Options.h"
+
+#include <charconv>
+#include <functional>
+#include <string_view>
+
+namespace desktop {
+namespace {
+
+constexpr int kMaxSide = 16384;
+
+template <typename Number>
+bool parseNumber(std::string_view text, Number& out) {
+  if (text.empty()) return false;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+bool parseSize(std::string_view text, int& width, int& height) {
+  const size_t x = text.find('x');
+  if (x == std::string_view::npos) return false;
+  int w = 0, h = 0;
+  if (!parseNumber(text.substr(0, x), w) || !parseNumber(text.substr(x + 1), h)) return false;
+  if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+struct OptionSpec {
+  const char* name;
+  const char* value;  // null for a flag
+  const char* help;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--headless", nullptr, "no window and no audio device; frames stepped at exactly the frame interval"},
+    {"--size", "WxH", "window or frame size in pixels (default 1366x768)"},
+    {"--assets", "DIR", "asset root (default: assets next to the executable, else ../share/dotgame)"},
+    {"--data-dir", "DIR", "writable directory (default: $XDG_DATA_HOME/dotgame or ~/.local/share/dotgame)"},
+    {"--locale", "NAME", "device locale, e.g. ru_RU.UTF-8 (default: LC_ALL, LC_MESSAGES, LANG)"},
+    {"--epoch", "SECONDS", "calendar time the game sees at start, for reproducible runs"},
+    {"--script", "FILE", "events to play, one 'SECONDS VERB ARGS' a line"},
+    {"--frames", "N", "stop after N frames"},
+    {"--state", "FILE", "write the state as JSON when the run ends"},
+    {"--screenshot", "FILE", "write the last frame as PNG when the run ends"},
+    {"--list-pictures", nullptr, "print the game's picture catalogue and exit"},
+    {"--help", nullptr, "show this help and exit"},
+    {"--version", nullptr, "show the version and exit"},
+};
+
+}  // namespace
+
+bool OptionParser::parse(std::span<const std::string> args, Options& out, std::string& error) {
+  Options options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.rfind("--", 0) != 0 || arg == "--") {
+      error = "unexpected argument '" + arg + "' (options start with --; see --help)";
+      return false;
+    }
+    const size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& candidate : kOptions)
+      if (name == candidate.name) spec = &candidate;
+    if (!spec) {
+      error = "unknown option '" + name + "' (see --help)";
+      return false;
+    }
+    std::string value;
+    if (!spec->value) {
+      if (equals != std::string::npos) {
+        error = "option " + name + " takes no value";
+        return false;
+      }
+    } else if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      error = "option " + name + " needs a value " + spec->value;
+      return false;
+    }
+    if (spec->value && value.empty()) {
+      error = "option " + name + " needs a value " + spec->value;
+      return false;
+    }
+    const auto bad = [&](const char* expected) {
+      error = "option " + name + ": '" + value + "' is not " + expected;
+      return false;
+    };
+    if (name == "--headless") {
+      options.headless = true;
+    } else if (name == "--size") {
+      if (!parseSize(value, options.width, options.height)) return bad("a size WxH of 1 to 16384 pixels a side");
+    } else if (name == "--assets") {
+      options.assetsDir = value;
+    } else if (name == "--data-dir") {
+      options.dataDir = value;
+    } else if (name == "--locale") {
+      options.locale = value;
+    } else if (name == "--epoch") {
+      int64_t seconds = 0;
+      if (!parseNumber(value, seconds) || seconds < 0) return bad("a whole number of seconds since 1970");
+      options.epochSeconds = seconds;
+    } else if (name == "--script") {
+      options.scriptPath = value;
+    } else if (name == "--frames") {
+      long frames = 0;
+      if (!parseNumber(value, frames) || frames < 1) return bad("a positive whole number");
+      options.frames = frames;
+    } else if (name == "--state") {
+      options.statePath = value;
+    } else if (name == "--screenshot") {
+      options.screenshotPath = value;
+    } else if (name == "--list-pictures") {
+      options.listPictures = true;
+    } else if (name == "--help") {
+      options.help = true;
+    } else if (name == "--version") {
+      options.version = true;
+    }
+  }
+  out = std::move(options);
+  return true;
+}
+
+std::string OptionParser::usage() {
+  std::string text = "Usage: dotgame [OPTION]...\nA dot-to-dot drawing game for small children.\n\n";
+  for (const OptionSpec& spec : kOptions) {
+    std::string left = std::string("  ") + spec.name + (spec.value ? std::string(" ") + spec.value : "");
+    if (left.size() < 24) left.resize(24, ' ');
+    text += left + " " + spec.help + "\n";
+  }
+  return text;
+}
+
+}  // namespace desktop

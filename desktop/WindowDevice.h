@@ -1,0 +1,27 @@
+#pragma once
+// The desktop window as the host's device: mouse as one finger, Escape as the back key,
+// minimise and restore as background and foreground, closing as the end of the program;
+// frames paced in real time. Main thread only.
+#include <chrono>
+
+#include "desktop/HostDevice.h"
+
+namespace engine {
+class SdlWindow;
+}
+
+namespace desktop {
+
+class WindowDevice : public HostDevice {
+ public:
+  // The window must outlive the device.
+  explicit WindowDevice(engine::SdlWindow& window);
+  bool pumpInput(engine::Engine& engine) override;
+  void waitForNextFrame(double interval) override;
+
+ private:
+  engine::SdlWindow& window_;
+  std::chrono::steady_clock::time_point lastFrame_;
+};
+
+}  // namespace desktop

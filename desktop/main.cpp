@@ -1,0 +1,46 @@
+// The desktop host: plays the role of the Android activity for the game library.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "desktop/Host.h"
+#include "desktop/Options.h"
+#include "engine/base/Log.h"
+
+namespace {
+
+// The directory of the running executable, so the game library and assets are found beside
+// it wherever the program was started from.
+std::string executableDir() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return ".";
+  std::string full(path, static_cast<size_t>(length));
+  const size_t slash = full.rfind('/');
+  return slash == std::string::npos ? "." : full.substr(0, slash);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  desktop::Options options;
+  std::string error;
+  if (!desktop::OptionParser::parse(args, options, error)) {
+    ENGINE_LOGE("host", "%s", error.c_str());
+    return desktop::Host::kBadInput;
+  }
+  if (options.help) {
+    fputs(desktop::OptionParser::usage().c_str(), stdout);
+    return desktop::Host::kOk;
+  }
+  if (options.version) {
+    printf("dotgame %s\n", DOTGAME_VERSION);
+    return desktop::Host::kOk;
+  }
+  desktop::Host host(std::move(options), executableDir());
+  return host.run();
+}

@@ -1,0 +1,146 @@
+#include "engine/render/SdlRenderBackend.h"
+
+#include <SDL.h>
+
+#include "engine/base/Log.h"
+#include "engine/image/Image.h"
+#include "engine/render/SdlWindow.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kTag = "render";
+
+class SdlTexture : public BackendTexture {
+ public:
+  SdlTexture(SDL_Texture* texture, int width, int height, std::weak_ptr<bool> alive)
+      : texture_(texture), width_(width), height_(height), alive_(std::move(alive)) {}
+  // Destroying the renderer destroys its textures; a texture that outlives it must not again.
+  ~SdlTexture() override {
+    if (!alive_.expired()) SDL_DestroyTexture(texture_);
+  }
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  SDL_Texture* handle() const { return texture_; }
+
+ private:
+  SDL_Texture* texture_;
+  int width_;
+  int height_;
+  std::weak_ptr<bool> alive_;
+};
+
+}  // namespace
+
+std::unique_ptr<SdlRenderBackend> SdlRenderBackend::create(SdlWindow& window) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // No vsync: the host paces frames at the game's frame interval itself.
+  SDL_Renderer* renderer = SDL_CreateRenderer(window.handle(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer) renderer = SDL_CreateRenderer(window.handle(), -1, 0);
+  if (!renderer) {
+    ENGINE_LOGE(kTag, "cannot create a renderer: %s", SDL_GetError());
+    return nullptr;
+  }
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
+                                          window.frameWidth(), window.frameHeight());
+  if (!target) {
+    ENGINE_LOGW(kTag, "no render target (%s): drawing to the window, screenshots unavailable", SDL_GetError());
+  } else {
+    SDL_SetTextureScaleMode(target, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
+  }
+  return std::unique_ptr<SdlRenderBackend>(new SdlRenderBackend(window, renderer, target));
+}
+
+SdlRenderBackend::SdlRenderBackend(SdlWindow& window, SDL_Renderer* renderer, SDL_Texture* target)
+    : window_(window), renderer_(renderer), target_(target), alive_(std::make_shared<bool>(true)) {}
+
+SdlRenderBackend::~SdlRenderBackend() {
+  alive_.reset();
+  SDL_DestroyRenderer(renderer_);
+}
+
+int SdlRenderBackend::frameWidth() const { return window_.frameWidth(); }
+int SdlRenderBackend::frameHeight() const { return window_.frameHeight(); }
+
+std::unique_ptr<BackendTexture> SdlRenderBackend::createTexture(int width, int height, const uint8_t* rgba) {
+  if (!ENGINE_CHECK(width > 0 && height > 0 && rgba, "createTexture needs pixels and a positive size (got %dx%d)",
+                    width, height))
+    return nullptr;
+  SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
+  if (!texture) {
+    ENGINE_LOGE(kTag, "cannot create a %dx%d texture: %s", width, height, SDL_GetError());
+    return nullptr;
+  }
+  if (SDL_UpdateTexture(texture, nullptr, rgba, width * 4) != 0) {
+    ENGINE_LOGE(kTag, "cannot upload a %dx%d texture: %s", width, height, SDL_GetError());
+    SDL_DestroyTexture(texture);
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  return std::make_unique<SdlTexture>(texture, width, height, alive_);
+}
+
+void SdlRenderBackend::beginFrame(uint8_t r, uint8_t g, uint8_t b) {
+  if (target_) SDL_SetRenderTarget(renderer_, target_);
+  SDL_SetRenderDrawColor(renderer_, r, g, b, 255);
+  SDL_RenderClear(renderer_);
+}
+
+void SdlRenderBackend::drawTriangles(const BackendTexture* texture, std::span<const RenderVertex> vertices,
+                                     std::span<const uint32_t> indices) {
+  if (vertices.empty() || indices.size() < 3) return;
+  const SdlTexture* sdlTexture = nullptr;
+  if (texture) {
+    sdlTexture = dynamic_cast<const SdlTexture*>(texture);
+    if (!ENGINE_CHECK(sdlTexture, "drawTriangles got a texture of another backend")) return;
+  }
+  for (uint32_t index : indices) {
+    if (!ENGINE_CHECK(index < vertices.size(), "drawTriangles: index %u with %zu vertices", index, vertices.size()))
+      return;
+  }
+  // SDL reads the vertices in place through strides: RenderVertex is not copied.
+  const int stride = static_cast<int>(sizeof(RenderVertex));
+  const RenderVertex& first = vertices.front();
+  if (SDL_RenderGeometryRaw(renderer_, sdlTexture ? sdlTexture->handle() : nullptr, &first.x, stride,
+                            reinterpret_cast<const SDL_Color*>(&first.r), stride, &first.u, stride,
+                            static_cast<int>(vertices.size()), indices.data(),
+                            static_cast<int>(indices.size() / 3 * 3), 4) != 0) {
+    ENGINE_LOGE(kTag, "cannot draw %zu triangles: %s", indices.size() / 3, SDL_GetError());
+  }
+}
+
+void SdlRenderBackend::endFrame() {
+  if (target_) {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const WindowRect rect = window_.frameRect();
+    const SDL_Rect destination{rect.x, rect.y, rect.width, rect.height};
+    SDL_RenderCopy(renderer_, target_, nullptr, &destination);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+bool SdlRenderBackend::readFrame(Image& out) {
+  if (!target_) {
+    ENGINE_LOGE(kTag, "cannot read the frame back: the renderer has no render target");
+    return false;
+  }
+  const int w = frameWidth(), h = frameHeight();
+  std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+  SDL_SetRenderTarget(renderer_, target_);
+  const int result = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4);
+  SDL_SetRenderTarget(renderer_, previous);
+  if (result != 0) {
+    ENGINE_LOGE(kTag, "cannot read the frame back: %s", SDL_GetError());
+    return false;
+  }
+  for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // the frame is opaque
+  return out.initWithPixels(w, h, std::move(pixels));
+}
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+// The window backend: an SDL_Renderer on an SdlWindow, drawing triangles with SDL's geometry
+// call. Each frame is drawn into a target texture of the window's launch size and then shown
+// scaled to fit, so the game's metrics stay those of the launch size in full screen and a
+// finished frame can always be read back. Main thread only.
+#include <memory>
+
+#include "engine/render/RenderBackend.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+
+class SdlWindow;
+
+class SdlRenderBackend : public RenderBackend {
+ public:
+  // Null, with one log line under "render", when no renderer can be made for the window.
+  // The window must outlive the backend. Textures may outlive it (they then hold nothing).
+  static std::unique_ptr<SdlRenderBackend> create(SdlWindow& window);
+  ~SdlRenderBackend() override;
+
+  int frameWidth() const override;
+  int frameHeight() const override;
+  std::unique_ptr<BackendTexture> createTexture(int width, int height, const uint8_t* rgba) override;
+  void beginFrame(uint8_t r, uint8_t g, uint8_t b) override;
+  void drawTriangles(const BackendTexture* texture, std::span<const RenderVertex> vertices,
+                     std::span<const uint32_t> indices) override;
+  void endFrame() override;
+  bool readFrame(Image& out) override;
+
+ private:
+  SdlRenderBackend(SdlWindow& window, SDL_Renderer* renderer, SDL_Texture* target);
+
+  SdlWindow& window_;
+  SDL_Renderer* renderer_;
+  SDL_Texture* target_;  // null when the renderer cannot draw into textures: drawn straight to the window
+  std::shared_ptr<bool> alive_;  // textures check it before destroying themselves
+};
+
+}  // namespace engine

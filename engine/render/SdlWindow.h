@@ -1,0 +1,61 @@
+#pragma once
+// The desktop window: its title, its size, full screen and the event pump that turns SDL's
+// events into what the host needs (one mouse button as one finger, Escape, minimise, close).
+// The frame keeps the size the window opened with; in full screen it is scaled to fit and
+// centred, and pointer positions are mapped back into frame pixels. Main thread only.
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+namespace engine {
+
+struct WindowEvent {
+  enum class Kind { PointerDown, PointerMove, PointerUp, PointerCancel, Back, Minimised, Restored, Close };
+  Kind kind;
+  float x = 0, y = 0;  // pointer kinds: frame pixels, origin top left, y down
+};
+
+// Where the frame lies in the window, in window pixels.
+struct WindowRect {
+  int x, y, width, height;
+};
+
+class SdlWindow {
+ public:
+  // Null, with one log line under "window", when SDL's video cannot start (no display) or the
+  // window cannot be made.
+  static std::unique_ptr<SdlWindow> open(const std::string& title, int width, int height);
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  SDL_Window* handle() const { return window_; }
+  int frameWidth() const { return frameWidth_; }
+  int frameHeight() const { return frameHeight_; }
+
+  bool fullscreen() const { return fullscreen_; }
+  void setFullscreen(bool on);
+
+  // Drains SDL's queue. F11 toggles full screen here and yields nothing; a press of the left
+  // button and moves while it is held become one finger. Minimising while the finger is down
+  // cancels it first.
+  std::vector<WindowEvent> pollEvents();
+
+  // The frame's place in the window now: the largest centred rectangle of the frame's aspect.
+  WindowRect frameRect() const;
+
+ private:
+  SdlWindow(SDL_Window* window, int width, int height);
+  void toFrame(int windowX, int windowY, float& x, float& y) const;
+
+  SDL_Window* window_;
+  int frameWidth_;
+  int frameHeight_;
+  bool fullscreen_ = false;
+  bool pointerDown_ = false;
+  bool minimised_ = false;
+};
+
+}  // namespace engine
