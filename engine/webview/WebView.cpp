@@ -1,0 +1,156 @@
+#include "engine/webview/WebView.h"
+
+#include <algorithm>
+#include <cctype>
+#include <new>
+
+#include "engine/base/Log.h"
+#include "engine/base/StateWriting.h"
+#include "engine/scene/RenderQueue.h"
+#include "engine/scene/SystemLabel.h"
+#include "engine/webview/HeadlessWebViewBackend.h"
+
+namespace engine {
+namespace {
+
+struct WebViewRegistry {
+  std::unique_ptr<WebViewBackend> backend;
+  std::vector<WebView*> views;
+  int nextId = 1;
+};
+
+WebViewRegistry& registry() {
+  static WebViewRegistry r;
+  return r;
+}
+
+bool isWebAddress(const std::string& url) {
+  auto startsWith = [&](const char* prefix) {
+    size_t n = std::char_traits<char>::length(prefix);
+    if (url.size() <= n) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+    return true;
+  };
+  return startsWith("http://") || startsWith("https://");
+}
+
+constexpr Color4B kPanelColor{236, 240, 241, 255};
+constexpr Color3B kAddressColor{60, 60, 60};
+constexpr float kAddressFontSize = 20;
+
+}  // namespace
+
+WebView* WebView::create() {
+  auto* view = new (std::nothrow) WebView();
+  if (view && view->init()) {
+    view->autorelease();
+    return view;
+  }
+  delete view;
+  return nullptr;
+}
+
+WebView::WebView() : viewId_(registry().nextId++) { registry().views.push_back(this); }
+
+WebView::~WebView() {
+  auto& views = registry().views;
+  views.erase(std::remove(views.begin(), views.end(), this), views.end());
+  backend().close(viewId_);
+}
+
+bool WebView::init() {
+  if (!Node::init()) return false;
+  setAnchorPoint({0.5f, 0.5f});
+  return true;
+}
+
+void WebView::setBackend(std::unique_ptr<WebViewBackend> backend) { registry().backend = std::move(backend); }
+
+WebViewBackend& WebView::backend() {
+  auto& r = registry();
+  if (!r.backend) r.backend = std::make_unique<HeadlessWebViewBackend>();
+  return *r.backend;
+}
+
+const std::vector<WebView*>& WebView::liveViews() { return registry().views; }
+
+bool WebView::loadURL(const std::string& url) {
+  if (!isWebAddress(url)) {
+    ENGINE_LOGW("webview", "refused to load \"%s\": only http and https addresses are shown", url.c_str());
+    return false;
+  }
+  url_ = url;
+  loads_.push_back(url);
+  if (backend().drawsPlaceholder()) {
+    if (addressLabel_) {
+      addressLabel_->setText(url);
+    } else if ((addressLabel_ = SystemLabel::create(url, "sans", kAddressFontSize))) {
+      addressLabel_->setColor(kAddressColor);
+      addChild(addressLabel_, 1);
+    }
+    placeAddressLabel();
+  }
+  return backend().load(viewId_, url);
+}
+
+void WebView::setContentSize(Size size) {
+  Node::setContentSize(size);
+  placeAddressLabel();
+}
+
+void WebView::placeAddressLabel() {
+  if (!addressLabel_) return;
+  Size size = contentSize();
+  addressLabel_->setPosition(size.width / 2, size.height / 2);
+  // A long address shrinks to fit the panel rather than spilling over the game.
+  float width = addressLabel_->contentSize().width;
+  float room = size.width * 0.9f;
+  addressLabel_->setScale(width > room && width > 0 ? room / width : 1.0f);
+}
+
+void WebView::draw(RenderQueue& queue) {
+  if (!backend().drawsPlaceholder()) return;
+  Size size = contentSize();
+  queue.addQuad(nullptr, Rect(0, 0, size.width, size.height), Rect(0, 0, 1, 1), kPanelColor);
+}
+
+void WebView::onExit() {
+  backend().close(viewId_);
+  Node::onExit();
+}
+
+void WebView::writeViewState(JsonWriter& writer) const {
+  writer.Key("id");
+  writer.Int(viewId_);
+  writer.Key("url");
+  writer.String(url_.c_str());
+  writer.Key("scalesPageToFit");
+  writer.Bool(scalesPageToFit_);
+  writer.Key("loads");
+  writer.StartArray();
+  for (const std::string& load : loads_) writer.String(load.c_str());
+  writer.EndArray();
+}
+
+void WebView::writeStateFields(JsonWriter& writer) const { writeViewState(writer); }
+
+void WebView::writeViewsState(JsonWriter& writer) {
+  writer.StartArray();
+  for (const WebView* view : registry().views) {
+    writer.StartObject();
+    view->writeViewState(writer);
+    writer.Key("position");
+    writeStatePair(writer, view->position().x, view->position().y);
+    writer.Key("size");
+    writeStatePair(writer, view->contentSize().width, view->contentSize().height);
+    // Where the page lies on screen, in scene points: its lower-left corner.
+    Vec2 corner = view->convertToWorldSpace({0, 0});
+    writer.Key("screenOrigin");
+    writeStatePair(writer, corner.x, corner.y);
+    writer.EndObject();
+  }
+  writer.EndArray();
+}
+
+}  // namespace engine

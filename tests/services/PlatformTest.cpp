@@ -1,0 +1,137 @@
+#include "engine/platform/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <rapidjson/document.h>
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Hooks.h"
+#include "engine/base/Log.h"
+#include "engine/files/FileSystem.h"
+#include "engine/platform/Services.h"
+#include "engine/storage/KeyValueStore.h"
+#include "tests/services/TempDir.h"
+
+using engine::Platform;
+
+namespace {
+
+class PlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(name);
+  }
+  void TearDown() override {
+    Platform::setLocale("");
+    Platform::useSystemClock();
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(name);
+  }
+};
+
+TEST_F(PlatformTest, DeviceLanguageComesFromTheFirstLocaleThatIsSet) {
+  struct Case {
+    const char* given;  // setLocale
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    const char* language;
+  };
+  const Case cases[] = {
+      {"", nullptr, nullptr, nullptr, "en"},
+      {"ru_RU.UTF-8", "de_DE.UTF-8", nullptr, nullptr, "ru"},
+      {"", "de_DE.UTF-8", "ru_RU.UTF-8", "fr_FR", "de"},
+      {"", "", "ru_RU.UTF-8", "fr_FR", "ru"},  // an empty variable counts as unset
+      {"", nullptr, nullptr, "RU_ru", "ru"},
+      {"", nullptr, nullptr, "C", "en"},
+      {"", nullptr, nullptr, "C.UTF-8", "en"},
+      {"", "POSIX", nullptr, "ru_RU", "en"},
+      {"pt-BR", nullptr, nullptr, nullptr, "pt"},
+      {"sr@latin", nullptr, nullptr, nullptr, "sr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.given) + " / " + (c.lcAll ? c.lcAll : "-") + " / " +
+                 (c.lcMessages ? c.lcMessages : "-") + " / " + (c.lang ? c.lang : "-"));
+    auto set = [](const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); };
+    set("LC_ALL", c.lcAll);
+    set("LC_MESSAGES", c.lcMessages);
+    set("LANG", c.lang);
+    Platform::setLocale(c.given);
+    EXPECT_EQ(Platform::deviceLanguage(), c.language);
+  }
+}
+
+TEST_F(PlatformTest, FrameClockAdvancesOnlyWithFrameTime) {
+  std::time_t before = std::time(nullptr);
+  EXPECT_GE(Platform::calendarSeconds(), before);
+  EXPECT_LE(Platform::calendarSeconds(), before + 2);
+  EXPECT_NEAR(static_cast<double>(Platform::wallClockMicros()) / 1e6, static_cast<double>(before), 2.0);
+
+  Platform::useFrameClock(1700000000);
+  EXPECT_EQ(Platform::calendarSeconds(), 1700000000);
+  EXPECT_EQ(Platform::wallClockMicros(), 1700000000LL * 1000000);
+  for (int i = 0; i < 59; ++i) Platform::advanceClock(1.0 / 60);
+  EXPECT_EQ(Platform::calendarSeconds(), 1700000000) << "59 frames are not yet a second";
+  Platform::advanceClock(1.0 / 60);
+  EXPECT_EQ(Platform::calendarSeconds(), 1700000001);
+  EXPECT_NEAR(static_cast<double>(Platform::wallClockMicros() - 1700000000LL * 1000000), 1e6, 1.0)
+      << "1/60 s steps add up without drift";
+
+  engine::logSetEchoToStderr(false);
+  Platform::advanceClock(-5);  // misuse: refused
+  engine::logSetEchoToStderr(true);
+  EXPECT_EQ(Platform::calendarSeconds(), 1700000001);
+
+  Platform::useSystemClock();
+  Platform::advanceClock(100);  // no effect on the system clock
+  EXPECT_LE(Platform::calendarSeconds(), std::time(nullptr) + 1);
+}
+
+TEST_F(PlatformTest, HeadlessServicesStartStopAndDriveTheClock) {
+  TempDir dir;
+  engine::FileSystem::reset();
+  engine::FileSystem::instance().setWritableDir(dir.path());
+  engine::ServicesConfig config;
+  config.headless = true;
+  config.locale = "ru_RU.UTF-8";
+  config.epochSeconds = 1000;
+  ASSERT_TRUE(engine::startServices(config));
+  engine::logSetEchoToStderr(false);
+  EXPECT_FALSE(engine::startServices(config)) << "a second start is refused";
+  engine::logSetEchoToStderr(true);
+
+  EXPECT_EQ(Platform::deviceLanguage(), "ru");
+  engine::runFrameStartHooks(0.75);
+  engine::runFrameStartHooks(0.75);
+  EXPECT_EQ(Platform::calendarSeconds(), 1001);
+  EXPECT_EQ(Platform::wallClockMicros(), 1001500000);
+
+  engine::KeyValueStore::instance().setInt("key_setting_language", 1);
+  rapidjson::StringBuffer buffer;
+  engine::JsonWriter writer(buffer);
+  writer.StartObject();
+  engine::writeStateSections(writer);
+  writer.EndObject();
+  rapidjson::Document state;
+  state.Parse(buffer.GetString());
+  ASSERT_TRUE(state.IsObject());
+  EXPECT_EQ(state["store"]["key_setting_language"].GetInt(), 1);
+  EXPECT_STREQ(state["audio"]["backend"].GetString(), "headless");
+  EXPECT_TRUE(state["http"].IsArray());
+  EXPECT_TRUE(state["webViews"].IsArray());
+
+  engine::stopServices();
+  rapidjson::StringBuffer after;
+  engine::JsonWriter afterWriter(after);
+  afterWriter.StartObject();
+  engine::writeStateSections(afterWriter);
+  afterWriter.EndObject();
+  EXPECT_STREQ(after.GetString(), "{}");
+  // The store went to the file: the next run reads it back.
+  EXPECT_EQ(engine::KeyValueStore::instance().getInt("key_setting_language", 0), 1);
+  engine::KeyValueStore::reset();
+  engine::FileSystem::reset();
+}
+
+}  // namespace
