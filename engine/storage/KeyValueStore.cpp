@@ -61,7 +61,8 @@ std::string moveAside(const std::string& path) {
   localtime_r(&now, &local);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    std::string target = path + ".damaged-" + stamp + (attempt ? "-" + std::to_string(attempt) : "");
+    std::string target = path + ".damaged-" + stamp;
+    if (attempt) target += '-' + std::to_string(attempt);
     if (fileExists(target) || fileExists(target + "-wal")) continue;
     if (!moveWithoutReplacing(path, target)) {
       if (fileExists(target)) continue;  // lost a race for the name

@@ -38,6 +38,9 @@ std::vector<std::string> damagedCopies(const TempDir& dir) {
   return names;
 }
 
+// "k12": built with append, which GCC 12 at -O3 does not mistake for an overlapping copy.
+std::string numbered(const char* prefix, int n) { return std::string(prefix).append(std::to_string(n)); }
+
 int storeLogLines() {
   int count = 0;
   for (const auto& record : engine::logJournal()) count += record.tag == "store";
@@ -111,7 +114,7 @@ TEST_F(KeyValueStoreTest, UnusableFileIsMovedAsideAndStoreStartsEmpty) {
   auto damaged = [&] {
     {
       KeyValueStore store(path);
-      for (int i = 0; i < 400; ++i) store.setString("key" + std::to_string(i), std::string(100, 'x'));
+      for (int i = 0; i < 400; ++i) store.setString(numbered("key", i), std::string(100, 'x'));
     }
     // Scribble over the middle of the file: the header stays valid, the b-tree pages do not.
     std::string bytes = readFile(path);
@@ -168,8 +171,8 @@ TEST_F(KeyValueStoreTest, TwoRunsShareOneFile) {
   KeyValueStore first(path);
   KeyValueStore second(path);
   for (int i = 0; i < 20; ++i) {
-    first.setInt("a" + std::to_string(i), i);
-    second.setInt("b" + std::to_string(i), -i);
+    first.setInt(numbered("a", i), i);
+    second.setInt(numbered("b", i), -i);
   }
   EXPECT_EQ(first.getInt("b19", 0), -19);
   EXPECT_EQ(second.getInt("a19", 0), 19);
@@ -196,7 +199,7 @@ TEST_F(KeyValueStoreTest, KeepsEveryAcknowledgedWriteWhenKilled) {
       KeyValueStore store(path);
       // Bounded, so an orphan cannot run on if the test itself dies.
       for (int n = store.getInt("last", 0) + 1, end = n + 100000; n < end; ++n) {
-        store.setString("k" + std::to_string(n), "v" + std::to_string(n));
+        store.setString(numbered("k", n), numbered("v", n));
         store.setInt("last", n);
         if (write(fds[1], &n, sizeof n) != sizeof n) break;
       }
@@ -218,7 +221,7 @@ TEST_F(KeyValueStoreTest, KeepsEveryAcknowledgedWriteWhenKilled) {
       ASSERT_GE(store.getInt("last", 0), acknowledged.back()) << "round " << round;
     }
     for (int value : acknowledged) {
-      ASSERT_EQ(store.getString("k" + std::to_string(value)), "v" + std::to_string(value))
+      ASSERT_EQ(store.getString(numbered("k", value)), numbered("v", value))
           << "round " << round << " lost acknowledged write " << value;
     }
   }
