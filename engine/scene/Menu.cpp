@@ -77,10 +77,12 @@ void Menu::cleanup() {
 void Menu::addItem(ImageButton* item, int zOrder) { addChild(item, zOrder); }
 
 void Menu::alignItemsHorizontally(float padding) {
-  float width = -padding;
-  for (Node* child : children()) width += child->contentSize().width * child->scaleX() + padding;
+  const auto& items = children();
+  if (items.empty()) return;
+  float width = padding * static_cast<float>(items.size() - 1);
+  for (Node* child : items) width += child->contentSize().width * child->scaleX();
   float x = -width / 2.0f;
-  for (Node* child : children()) {
+  for (Node* child : items) {
     float w = child->contentSize().width * child->scaleX();
     child->setPosition(x + w / 2.0f, 0);
     x += w + padding;

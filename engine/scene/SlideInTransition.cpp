@@ -24,8 +24,11 @@ SlideInTransition::~SlideInTransition() {
   // Normally both were handed on by finish(); this covers a transition that never ran.
   for (Scene* scene : {incoming_, outgoing_}) {
     if (!scene) continue;
-    if (scene->parent() == this) detachChild(scene);
-    scene->release();
+    if (scene->parent() == this) {
+      detachChild(scene);
+      scene->release();  // the child reference
+    }
+    scene->release();  // this transition's own
   }
 }
 
@@ -77,12 +80,14 @@ Scene* SlideInTransition::finish() {
     detachChild(outgoing_);
     if (outgoing_->isRunning()) outgoing_->onExit();
     outgoing_->cleanup();
-    outgoing_->release();
+    outgoing_->release();  // the child reference
+    outgoing_->release();  // this transition's own
     outgoing_ = nullptr;
   }
   Scene* incoming = incoming_;
   incoming_ = nullptr;
   detachChild(incoming);
+  incoming->release();  // the child reference; the caller gets this transition's own
   incoming->setPosition(0, 0);
   setRunningFlag(false);
   return incoming;  // still running, and the caller now holds the reference

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "engine/actions/CallbackAction.h"
+#include "engine/actions/Delay.h"
+#include "engine/actions/FadeIn.h"
+#include "engine/actions/MoveTo.h"
+#include "engine/actions/ScaleBy.h"
+#include "engine/actions/ScaleTo.h"
+#include "engine/actions/Sequence.h"
+#include "engine/scene/Node.h"
+#include "tests/engine/EngineFixture.h"
+
+namespace enginetest {
+namespace {
+
+using engine::Node;
+using engine::Vec2;
+
+class ActionTest : public EngineFixture {
+ protected:
+  Node* node() {
+    Node* n = Node::create();
+    scene_->addChild(n);
+    return n;
+  }
+};
+
+TEST_F(ActionTest, MoveToEndsExactlyInTheFrameItsDurationIsReached) {
+  Node* n = node();
+  n->runAction(engine::MoveTo::create(0.2f, {120, 0}));
+  step(6);
+  EXPECT_NEAR(n->position().x, 60, 1e-3);
+  EXPECT_EQ(n->numberOfRunningActions(), 1);
+  step(5);
+  EXPECT_EQ(n->numberOfRunningActions(), 1);
+  step(1);  // frame 12 = 0.2 s
+  EXPECT_EQ(n->position(), Vec2(120, 0));
+  EXPECT_EQ(n->numberOfRunningActions(), 0);
+}
+
+TEST_F(ActionTest, PulseSequenceOfScaleByAndReverseReturnsToItsStartScale) {
+  Node* n = node();
+  n->setScale(0.9f);
+  auto* up = engine::ScaleBy::create(0.35f, 1.3f);
+  auto* down = up->reverse();
+  n->runAction(engine::Sequence::create({up, down, up, down, up, down}));
+  step(21);  // 0.35 s: top of the first swell
+  EXPECT_NEAR(n->scale(), 0.9f * 1.3f, 1e-4);
+  step(105);  // 2.1 s in all
+  EXPECT_EQ(n->numberOfRunningActions(), 0);
+  EXPECT_NEAR(n->scale(), 0.9f, 1e-4);
+}
+
+TEST_F(ActionTest, DelayThenCallbackAndParallelFade) {
+  Node* n = node();
+  n->setOpacity(0);
+  long calledAt = -1;
+  n->runAction(engine::FadeIn::create(1.0f));
+  n->runAction(engine::Sequence::create(
+      {engine::Delay::create(1.0f), engine::CallbackAction::create([&] { calledAt = engine_->frameCount(); })}));
+  step(30);
+  EXPECT_NEAR(n->opacity(), 128, 1);
+  EXPECT_EQ(n->numberOfRunningActions(), 2);
+  step(30);
+  EXPECT_EQ(calledAt, 60);
+  EXPECT_EQ(n->opacity(), 255);
+  EXPECT_EQ(n->numberOfRunningActions(), 0);
+}
+
+TEST_F(ActionTest, PulseToFixedScalesIgnoresTheStartScale) {
+  Node* n = node();
+  n->runAction(engine::Sequence::create(
+      {engine::ScaleTo::create(0.2f, 1.0f), engine::Delay::create(0.2f), engine::ScaleTo::create(0.2f, 0.9f)}));
+  step(24);
+  EXPECT_FLOAT_EQ(n->scale(), 1.0f);
+  step(12);
+  EXPECT_FLOAT_EQ(n->scale(), 0.9f);
+  EXPECT_EQ(n->numberOfRunningActions(), 0);
+}
+
+TEST_F(ActionTest, ActionsOnNodesOutsideTheSceneStartWhenTheyEnter) {
+  Node* n = Node::create();
+  n->setPosition(10, 0);
+  n->runAction(engine::MoveTo::create(0.5f, {40, 0}));
+  EXPECT_EQ(n->numberOfRunningActions(), 1);
+  n->retain();
+  step(60);
+  EXPECT_EQ(n->position(), Vec2(10, 0));
+  n->setPosition(20, 0);  // the move starts from where the node is when it enters
+  scene_->addChild(n);
+  n->release();
+  step(15);
+  EXPECT_NEAR(n->position().x, 30, 1e-3);
+  step(15);
+  EXPECT_EQ(n->position(), Vec2(40, 0));
+}
+
+TEST_F(ActionTest, CallbackThatRemovesItsNodeEndsEverythingSafely) {
+  Node* n = node();
+  bool after = false;
+  n->runAction(engine::Sequence::create({engine::Delay::create(0.1f),
+                                         engine::CallbackAction::create([n] { n->removeFromParent(true); }),
+                                         engine::CallbackAction::create([&] { after = true; })}));
+  n->runAction(engine::MoveTo::create(1.0f, {100, 100}));
+  step(12);
+  EXPECT_TRUE(scene_->children().empty());
+  EXPECT_FALSE(after) << "clean-up stops the rest of the sequence";
+}
+
+TEST_F(ActionTest, StoppedFrameLoopHoldsActions) {
+  Node* n = node();
+  n->runAction(engine::MoveTo::create(0.1f, {60, 0}));
+  step(3);
+  engine::SceneManager::instance().stopFrameLoop();
+  step(30);
+  EXPECT_NEAR(n->position().x, 30, 1e-3);
+  engine::SceneManager::instance().startFrameLoop();
+  step(3);
+  EXPECT_EQ(n->position(), Vec2(60, 0));
+}
+
+}  // namespace
+}  // namespace enginetest

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/KeyListener.h"
+#include "engine/events/NotificationHub.h"
+#include "engine/events/Touch.h"
+#include "engine/events/TouchEvent.h"
+#include "engine/events/TouchListener.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Node.h"
+#include "tests/engine/EngineFixture.h"
+
+namespace enginetest {
+namespace {
+
+using engine::EventDispatcher;
+using engine::Node;
+using engine::TouchListener;
+using engine::TouchPhase;
+
+class EventTest : public EngineFixture {
+ protected:
+  // A listener on `node` that logs "<name>:<phase>" and claims when told to.
+  TouchListener* listen(Node* node, const std::string& name, bool claim, bool swallow = false) {
+    auto* l = TouchListener::create();
+    l->setSwallowTouches(swallow);
+    l->onBegan = [this, name, claim](engine::Touch*, engine::TouchEvent* e) {
+      log.push_back(name + ":began");
+      EXPECT_NE(e->currentTarget(), nullptr);
+      return claim;
+    };
+    l->onMoved = [this, name](engine::Touch*, engine::TouchEvent*) { log.push_back(name + ":moved"); };
+    l->onEnded = [this, name](engine::Touch*, engine::TouchEvent*) { log.push_back(name + ":ended"); };
+    l->onCancelled = [this, name](engine::Touch*, engine::TouchEvent*) { log.push_back(name + ":cancelled"); };
+    EventDispatcher::instance().addTouchListener(l, node);
+    return l;
+  }
+  Node* child(Node* parent, int z) {
+    Node* n = Node::create();
+    parent->addChild(n, z);
+    return n;
+  }
+  void press() {
+    touch(TouchPhase::Began, 10, 10);
+    touch(TouchPhase::Moved, 12, 12);
+    touch(TouchPhase::Ended, 12, 12);
+    step();
+  }
+  std::vector<std::string> log;
+};
+
+TEST_F(EventTest, NodeDrawnLastHearsFirst) {
+  Node* page = child(scene_, 0);
+  Node* behind = child(page, -1);  // drawn before its parent
+  Node* dot = child(page, 2);
+  Node* above = child(scene_, 1);  // a later sibling of the page, drawn over all of it
+  for (auto [n, name] : {std::pair{page, "page"}, {behind, "behind"}, {dot, "dot"}, {above, "above"}}) {
+    listen(n, name, false);
+  }
+  press();
+  EXPECT_EQ(log, (std::vector<std::string>{"above:began", "dot:began", "page:began", "behind:began"}));
+}
+
+TEST_F(EventTest, OnlyClaimersHearTheRestAndSwallowingHidesTheTouchBelow) {
+  Node* low = child(scene_, 0);
+  Node* mid = child(scene_, 1);
+  Node* top = child(scene_, 2);
+  listen(low, "low", true);
+  listen(mid, "mid", true, /*swallow=*/true);
+  listen(top, "top", false);
+  press();
+  EXPECT_EQ(log, (std::vector<std::string>{"top:began", "mid:began", "mid:moved", "mid:ended"}));
+
+  // Without swallowing, both claimers follow the touch, the upper one first.
+  log.clear();
+  EventDispatcher::instance().removeListenersForNode(mid);
+  listen(mid, "mid", true, false);
+  press();
+  EXPECT_EQ(log, (std::vector<std::string>{"top:began", "mid:began", "low:began", "mid:moved", "low:moved",
+                                           "mid:ended", "low:ended"}));
+}
+
+TEST_F(EventTest, NodesOutsideTheRunningSceneHearNothingButHiddenOnesDo) {
+  Node* hidden = child(scene_, 0);
+  hidden->setVisible(false);
+  Node* detached = Node::create();
+  detached->retain();
+  listen(hidden, "hidden", false);
+  listen(detached, "detached", true);
+  press();
+  EXPECT_EQ(log, (std::vector<std::string>{"hidden:began"}));
+  detached->release();
+}
+
+TEST_F(EventTest, RemovingListenersAndNodesFromInsideCallbacks) {
+  Node* a = child(scene_, 1);
+  Node* b = child(scene_, 0);
+  auto* la = TouchListener::create();
+  la->onBegan = [&](engine::Touch*, engine::TouchEvent*) {
+    log.push_back("a:began");
+    b->removeFromParent(true);  // the listener below goes with it
+    return true;
+  };
+  la->onEnded = [&](engine::Touch*, engine::TouchEvent*) {
+    log.push_back("a:ended");
+    a->removeFromParent(true);
+  };
+  EventDispatcher::instance().addTouchListener(la, a);
+  listen(b, "b", true);
+  press();
+  EXPECT_EQ(log, (std::vector<std::string>{"a:began", "a:ended"}));
+  EXPECT_EQ(EventDispatcher::instance().touchListenerCount(), 0u);
+}
+
+TEST_F(EventTest, BackKeyReachesEveryKeyEnabledLayerInTheScene) {
+  struct KeyLayer : engine::Layer {
+    std::vector<int>* keys = nullptr;
+    void onKeyReleased(int code) override { keys->push_back(code); }
+  };
+  std::vector<int> keys;
+  for (int i = 0; i < 2; ++i) {
+    auto* layer = new KeyLayer();
+    layer->init();
+    layer->autorelease();
+    layer->keys = &keys;
+    layer->setKeyEnabled(true);
+    scene_->addChild(layer);
+  }
+  engine_->keyReleased(engine::kKeyBack);
+  step();
+  EXPECT_EQ(keys, (std::vector<int>{engine::kKeyBack, engine::kKeyBack}));
+}
+
+TEST(NotificationHubTest, ObserversInOrderAndSafeRemovalDuringPost) {
+  engine::NotificationHub::reset();
+  auto& hub = engine::NotificationHub::instance();
+  std::vector<std::string> calls;
+  int ownerA = 0, ownerB = 0;
+  hub.addObserver(&ownerA, "lang", [&](engine::RefCounted* o) {
+    calls.push_back(o ? "a+object" : "a");
+    hub.removeAllObservers(&ownerB);  // B must not be called by this post
+  });
+  hub.addObserver(&ownerB, "lang", [&](engine::RefCounted*) { calls.push_back("b"); });
+  hub.addObserver(&ownerB, "other", [&](engine::RefCounted*) { calls.push_back("other"); });
+  hub.post("lang");
+  hub.post("other");
+  EXPECT_EQ(calls, (std::vector<std::string>{"a"}));
+  hub.removeObserver(&ownerA, "lang");
+  hub.post("lang");
+  EXPECT_EQ(calls.size(), 1u);
+  engine::NotificationHub::reset();
+}
+
+}  // namespace
+}  // namespace enginetest

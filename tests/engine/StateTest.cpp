@@ -1,0 +1,179 @@
+// A small scene run headless on the software renderer, its state dump read back as JSON and
+// its frame read back as pixels.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <fstream>
+
+#include "engine/actions/MoveTo.h"
+#include "engine/app/Engine.h"
+#include "engine/app/SceneManager.h"
+#include "engine/image/Image.h"
+#include "engine/render/SoftwareRenderBackend.h"
+#include "engine/scene/BitmapLabel.h"
+#include "engine/scene/ColorLayer.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/ShapeNode.h"
+#include "engine/scene/Sprite.h"
+#include "engine/textures/TextureCache.h"
+#include "tests/engine/AssetDir.h"
+
+namespace enginetest {
+namespace {
+
+namespace game {
+// A game-side class with a field of its own in the dump.
+class Badge : public engine::Sprite {
+ public:
+  static Badge* create(const std::string& file) {
+    auto* b = new Badge();
+    if (!b->initWithFile(file)) {
+      delete b;
+      return nullptr;
+    }
+    b->autorelease();
+    return b;
+  }
+
+ protected:
+  void writeStateFields(engine::JsonWriter& w) const override {
+    Sprite::writeStateFields(w);
+    w.Key("badge");
+    w.Bool(true);
+  }
+};
+}  // namespace game
+
+class StateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // 683 x 384 pixels: half a 1366 x 768 screen, so one point is half a pixel.
+    auto backend = std::make_unique<engine::SoftwareRenderBackend>(683, 384);
+    engine = std::make_unique<engine::Engine>(std::move(backend));
+    engine::SceneManager::instance().setDesignResolution(1280, 768, engine::ResolutionPolicy::FixedHeight);
+  }
+  void TearDown() override { engine.reset(); }
+
+  rapidjson::Document state() {
+    rapidjson::StringBuffer buffer;
+    engine::JsonWriter writer(buffer);
+    engine->writeState(writer);
+    rapidjson::Document doc;
+    doc.Parse(buffer.GetString());
+    EXPECT_FALSE(doc.HasParseError());
+    return doc;
+  }
+
+  AssetDir assets;
+  std::unique_ptr<engine::Engine> engine;
+};
+
+TEST_F(StateTest, ScriptedSceneDumpsItsTreeAndDrawsIt) {
+  assets.picture("medium/dot_blue.png", 40, 40, 0, 0, 255);
+  assets.picture("medium/font_0.png", 16, 16, 255, 255, 255);
+  {
+    std::ofstream fnt(assets.root() + "/medium/font.fnt");
+    fnt << "info face=\"t\" size=10\n"
+           "common lineHeight=12 base=10 scaleW=16 scaleH=16 pages=1\n"
+           "page id=0 file=\"font_0.png\"\n"
+           "chars count=1\n"
+           "char id=55 x=0 y=0 width=6 height=10 xoffset=0 yoffset=1 xadvance=7 page=0\n";
+  }
+  engine::FileSystem::instance().addSearchPath("medium");
+
+  engine::Scene* scene = engine::Scene::create();
+  auto* backdrop = engine::ColorLayer::create({255, 255, 255, 255});
+  scene->addChild(backdrop, 0);
+  auto* dot = game::Badge::create("dot_blue.png");
+  ASSERT_NE(dot, nullptr);
+  dot->setPosition(100, 100);
+  dot->setTag(1000);
+  scene->addChild(dot, 2);
+  auto* label = engine::BitmapLabel::create("77", "font.fnt");
+  ASSERT_NE(label, nullptr);
+  dot->addChild(label, 1);
+  label->setPosition(20, 20);
+  auto* lines = engine::ShapeNode::create(2);
+  const engine::Vec2 quad[4] = {{300, 300}, {500, 300}, {500, 320}, {300, 320}};
+  lines->drawPolygon(quad, {1, 0.2f, 0.52156866f, 1}, 0, {1, 0.2f, 0.52156866f, 1});
+  lines->drawDisc({300, 310}, 8, {1, 0.2f, 0.52156866f, 1});
+  scene->addChild(lines, 1);
+  engine::SceneManager::instance().runFirstScene(scene);
+  dot->runAction(engine::MoveTo::create(1.0f, {200, 100}));
+
+  for (int i = 0; i < 30; ++i) engine->frame(1.0 / 60.0);
+
+  rapidjson::Document doc = state();
+  EXPECT_EQ(doc["frame"].GetInt(), 30);
+  EXPECT_DOUBLE_EQ(doc["time"].GetDouble(), 0.5);
+  const auto& metrics = doc["metrics"];
+  EXPECT_EQ(metrics["visibleSize"][0].GetInt(), 1366);
+  EXPECT_EQ(metrics["visibleSize"][1].GetInt(), 768);
+  EXPECT_EQ(metrics["frameSize"][0].GetInt(), 683);
+  EXPECT_TRUE(metrics["frameLoopRunning"].GetBool());
+
+  const auto& root = doc["scene"];
+  EXPECT_STREQ(root["class"].GetString(), "Scene");
+  const auto& kids = root["children"];
+  ASSERT_EQ(kids.Size(), 3u);  // z order: backdrop 0, lines 1, dot 2
+  EXPECT_STREQ(kids[0]["class"].GetString(), "ColorLayer");
+  EXPECT_STREQ(kids[1]["class"].GetString(), "ShapeNode");
+  EXPECT_EQ(kids[1]["polygons"].GetInt(), 1);
+  const auto& badge = kids[2];
+  EXPECT_STREQ(badge["class"].GetString(), "Badge");
+  EXPECT_TRUE(badge["badge"].GetBool());
+  EXPECT_EQ(badge["tag"].GetInt(), 1000);
+  EXPECT_EQ(badge["z"].GetInt(), 2);
+  EXPECT_STREQ(badge["texture"].GetString(), "medium/dot_blue.png");
+  EXPECT_EQ(badge["runningActions"].GetInt(), 1);
+  EXPECT_EQ(badge["position"][0].GetDouble(), 150);  // halfway through the move
+  EXPECT_EQ(badge["contentSize"][0].GetInt(), 40);
+  const auto& text = badge["children"][0];
+  EXPECT_STREQ(text["class"].GetString(), "BitmapLabel");
+  EXPECT_STREQ(text["text"].GetString(), "77");
+  EXPECT_EQ(text["contentSize"][0].GetInt(), 14);
+  EXPECT_EQ(text["contentSize"][1].GetInt(), 12);
+  // The label's anchor (its centre) sits at (20, 20) in the 40x40 dot centred at (150, 100).
+  EXPECT_EQ(text["worldPosition"][0].GetInt(), 150);
+  EXPECT_EQ(text["worldPosition"][1].GetInt(), 100);
+  EXPECT_TRUE(doc["log"].IsArray());
+  ASSERT_TRUE(doc.HasMember("textures"));
+  EXPECT_EQ(doc["textures"].Size(), 2u);
+
+  // Pixels: points are halved and y flipped. The dot's centre (150, 100) is pixel (75, 334).
+  engine::Image frame;
+  ASSERT_TRUE(engine->renderer().readFrame(frame));
+  auto pixel = [&](int x, int y) {
+    const uint8_t* p = &frame.pixels()[(static_cast<size_t>(y) * 683 + static_cast<size_t>(x)) * 4];
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  EXPECT_EQ(pixel(70, 340), (std::array<int, 3>{0, 0, 255}));    // blue dot
+  EXPECT_EQ(pixel(200, 226), (std::array<int, 3>{255, 51, 133}));  // pink band (400, 310)
+  EXPECT_EQ(pixel(600, 50), (std::array<int, 3>{255, 255, 255}));  // white backdrop
+
+  std::string shot = assets.root() + "/shot.png";
+  EXPECT_TRUE(engine->writeScreenshot(shot));
+  engine::Image back;
+  EXPECT_TRUE(back.initWithFile(shot));
+  EXPECT_EQ(back.width(), 683);
+}
+
+TEST_F(StateTest, RemovedTextureIsReloadedFromTheFile) {
+  std::string path = assets.picture("img.png", 10, 10);
+  engine::Sprite* first = engine::Sprite::create(path);
+  ASSERT_NE(first, nullptr);
+  first->retain();
+  auto& cache = engine::TextureCache::instance();
+  EXPECT_EQ(cache.names(), (std::vector<std::string>{"img.png"}));
+  assets.picture("img.png", 20, 10);  // a new download over the old file
+  cache.removeTexture("img.png");
+  EXPECT_EQ(cache.size(), 0u);
+  engine::Sprite* second = engine::Sprite::create(path);
+  EXPECT_EQ(second->contentSize().width, 20);
+  EXPECT_EQ(first->contentSize().width, 10) << "a sprite keeps the texture it shows";
+  first->release();
+  engine->frame(1.0 / 60.0);
+}
+
+}  // namespace
+}  // namespace enginetest

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/app/SceneManager.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/TouchListener.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SlideInTransition.h"
+#include "tests/engine/EngineFixture.h"
+
+namespace enginetest {
+namespace {
+
+using engine::Scene;
+using engine::SceneManager;
+using engine::SlideFrom;
+using engine::SlideInTransition;
+
+class TransitionTest : public EngineFixture {
+ protected:
+  // A scene whose listener counts touches and whose callback counts frames.
+  Scene* countingScene(int& touches, int& ticks) {
+    Scene* scene = Scene::create();
+    auto* l = engine::TouchListener::create();
+    l->onBegan = [&touches](engine::Touch*, engine::TouchEvent*) { return ++touches, false; };
+    engine::EventDispatcher::instance().addTouchListener(l, scene);
+    scene->schedule([&ticks](float) { ++ticks; }, "tick", 0);
+    return scene;
+  }
+};
+
+TEST_F(TransitionTest, SlidesInFromEitherSideOverTheOldSceneThenReplacesIt) {
+  for (SlideFrom from : {SlideFrom::Right, SlideFrom::Left}) {
+    int oldTouches = 0, oldTicks = 0, newTouches = 0, newTicks = 0;
+    Scene* old = countingScene(oldTouches, oldTicks);
+    old->retain();  // to look at it after it has gone
+    SceneManager::instance().replaceScene(old);
+    step();
+    ASSERT_EQ(SceneManager::instance().runningScene(), old);
+
+    Scene* next = countingScene(newTouches, newTicks);
+    SceneManager::instance().replaceScene(SlideInTransition::create(0.2f, next, from));
+    step();  // the change takes effect after this frame's actions: the slide starts next frame
+    ASSERT_TRUE(SceneManager::instance().isTransitionRunning());
+    float width = SceneManager::instance().visibleSize().width;
+    EXPECT_EQ(next->position().x, from == SlideFrom::Right ? width : -width);
+    EXPECT_TRUE(old->isRunning());
+    EXPECT_TRUE(next->isRunning());
+
+    step(6);  // halfway
+    EXPECT_NEAR(next->position().x, (from == SlideFrom::Right ? 0.5f : -0.5f) * width, 1e-2);
+    EXPECT_EQ(old->position().x, 0) << "the old scene stays in place";
+    tap(100, 100);
+    EXPECT_EQ(oldTouches + newTouches, 0) << "no input during the slide";
+    EXPECT_GT(oldTicks, 0);
+    EXPECT_GT(newTicks, 0);
+
+    step(5);  // 12 frames = 0.2 s in all, counting the tap's frame
+    EXPECT_EQ(SceneManager::instance().runningScene(), next);
+    EXPECT_FALSE(old->isScheduled("tick")) << "the old scene was cleaned up";
+    EXPECT_EQ(next->position().x, 0);
+    tap(100, 100);
+    EXPECT_EQ(newTouches, 1);
+    EXPECT_EQ(oldTouches, 0);
+    EXPECT_EQ(old->referenceCount(), 1) << "only the test holds the old scene now";
+    old->release();
+  }
+}
+
+TEST_F(TransitionTest, EndProgramStopsTheLoop) {
+  SceneManager::instance().endProgram();
+  EXPECT_TRUE(engine_->programEnded());
+  EXPECT_FALSE(SceneManager::instance().isFrameLoopRunning());
+}
+
+}  // namespace
+}  // namespace enginetest
