@@ -1,0 +1,123 @@
+#include "tests/sound/SoundClip.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+
+namespace soundtest {
+namespace {
+
+struct Biquad {
+  double b0, b1, b2, a1, a2;
+};
+
+void filter(std::vector<double>& x, const Biquad& f) {
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  for (double& v : x) {
+    const double y = f.b0 * v + f.b1 * x1 + f.b2 * x2 - f.a1 * y1 - f.a2 * y2;
+    x2 = x1;
+    x1 = v;
+    y2 = y1;
+    y1 = y;
+    v = y;
+  }
+}
+
+// The broadcast loudness weighting, designed for any rate with the bilinear transform (the
+// constants are those of the 48 kHz reference filters).
+void kWeight(std::vector<double>& x, int rate) {
+  const double pi = std::numbers::pi;
+  double k = std::tan(pi * 1681.974450955533 / rate);
+  const double vh = std::pow(10.0, 3.999843853973347 / 20.0);
+  const double vb = std::pow(vh, 0.4996667741545416);
+  double q = 0.7071752369554196;
+  double a0 = 1 + k / q + k * k;
+  filter(x, {(vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+             2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0});
+  k = std::tan(pi * 38.13547087602444 / rate);
+  q = 0.5003270373238773;
+  a0 = 1 + k / q + k * k;
+  filter(x, {1 / a0, -2 / a0, 1 / a0, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0});
+}
+
+}  // namespace
+
+SoundClip::SoundClip(std::vector<float> samples, int rate, int channels)
+    : samples_(std::move(samples)), rate_(rate), channels_(channels) {}
+
+std::optional<SoundClip> SoundClip::load(const std::string& path) {
+  int rate = 0;
+  int channels = 0;
+  Uint16 format = 0;
+  if (Mix_QuerySpec(&rate, &format, &channels) == 0 || format != AUDIO_S16SYS) {
+    std::fprintf(stderr, "[sound] mixer not open as 16-bit output, cannot decode %s\n", path.c_str());
+    return std::nullopt;
+  }
+  Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+  if (chunk == nullptr) {
+    std::fprintf(stderr, "[sound] cannot decode %s: %s\n", path.c_str(), Mix_GetError());
+    return std::nullopt;
+  }
+  std::vector<float> samples(chunk->alen / sizeof(std::int16_t));
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    std::int16_t value = 0;
+    std::memcpy(&value, chunk->abuf + i * sizeof(value), sizeof(value));
+    samples[i] = static_cast<float>(value) / 32768.0f;
+  }
+  Mix_FreeChunk(chunk);
+  return SoundClip(std::move(samples), rate, channels);
+}
+
+float SoundClip::sample(std::size_t frame, int channel) const {
+  return samples_[frame * static_cast<std::size_t>(channels_) + static_cast<std::size_t>(channel)];
+}
+
+std::vector<float> SoundClip::mono() const {
+  std::vector<float> out(frames());
+  for (std::size_t f = 0; f < out.size(); ++f) {
+    float sum = 0;
+    for (int c = 0; c < channels_; ++c) sum += sample(f, c);
+    out[f] = sum / static_cast<float>(channels_);
+  }
+  return out;
+}
+
+double SoundClip::voicedLoudnessDb() const {
+  const std::vector<float> m = mono();
+  std::vector<double> x(m.begin(), m.end());
+  kWeight(x, rate_);
+  const std::size_t n = std::max<std::size_t>(1, static_cast<std::size_t>(0.05 * rate_));
+  std::vector<double> energies;
+  for (std::size_t i = 0; i + n <= x.size(); i += n) {
+    double sum = 0;
+    for (std::size_t j = i; j < i + n; ++j) sum += x[j] * x[j];
+    energies.push_back(sum / static_cast<double>(n));
+  }
+  if (energies.empty()) return -200.0;
+  const double loudest = *std::max_element(energies.begin(), energies.end());
+  if (loudest <= 0) return -200.0;
+  const double gate = loudest * std::pow(10.0, -2.0);
+  double sum = 0;
+  int count = 0;
+  for (double e : energies) {
+    if (e >= gate) {
+      sum += e;
+      ++count;
+    }
+  }
+  return 10.0 * std::log10(sum / count);
+}
+
+double SoundClip::peakDb() const {
+  float top = 0;
+  for (float s : samples_) top = std::max(top, std::fabs(s));
+  return top > 0 ? 20.0 * std::log10(top) : -200.0;
+}
+
+}  // namespace soundtest

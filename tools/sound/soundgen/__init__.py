@@ -1,0 +1,1 @@
+"""Offline generator of the game's sounds: spoken names and numbers, the dot click, the music."""

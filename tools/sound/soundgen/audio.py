@@ -1,0 +1,150 @@
+"""PCM helpers shared by the voices, the click and the music: WAV files as float samples,
+loudness, trimming, fades. Pure Python (the clips are short and the music is processed once)."""
+import array
+import math
+import sys
+import wave
+
+FULL_SCALE = 32768.0
+
+
+class Pcm:
+    """Interleaved float samples in -1..1 with their rate and channel count."""
+
+    def __init__(self, samples, rate, channels=1):
+        self.samples = samples
+        self.rate = rate
+        self.channels = channels
+
+    def frames(self):
+        return len(self.samples) // self.channels
+
+    def seconds(self):
+        return self.frames() / self.rate
+
+    def mono(self):
+        """The channels averaged: what the loudness and the trimming look at."""
+        if self.channels == 1:
+            return self.samples
+        c = self.channels
+        return [sum(self.samples[i:i + c]) / c for i in range(0, len(self.samples), c)]
+
+
+def readWav(path):
+    with wave.open(str(path), "rb") as w:
+        if w.getsampwidth() != 2:
+            raise ValueError(f"sound: {path}: only 16-bit WAV is read, not {8 * w.getsampwidth()}-bit")
+        data = array.array("h")
+        data.frombytes(w.readframes(w.getnframes()))
+        if sys.byteorder == "big":
+            data.byteswap()
+        return Pcm([s / FULL_SCALE for s in data], w.getframerate(), w.getnchannels())
+
+
+def writeWav(path, pcm):
+    """16-bit WAV, rounded and clipped; no dither, so the same samples always give the same file."""
+    data = array.array("h", (max(-32768, min(32767, round(s * FULL_SCALE))) for s in pcm.samples))
+    if sys.byteorder == "big":
+        data.byteswap()
+    with wave.open(str(path), "wb") as w:
+        w.setnchannels(pcm.channels)
+        w.setsampwidth(2)
+        w.setframerate(pcm.rate)
+        w.writeframes(data.tobytes())
+
+
+def _biquad(x, b0, b1, b2, a1, a2):
+    y = [0.0] * len(x)
+    x1 = x2 = y1 = y2 = 0.0
+    for i, xi in enumerate(x):
+        yi = b0 * xi + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2
+        x2, x1, y2, y1 = x1, xi, y1, yi
+        y[i] = yi
+    return y
+
+
+def kWeighted(x, rate):
+    """The loudness weighting of broadcast meters: a +4 dB shelf above ~1.7 kHz and a high-pass
+    at ~38 Hz, designed for `rate` with the bilinear transform."""
+    # High shelf.
+    k = math.tan(math.pi * 1681.974450955533 / rate)
+    vh = 10 ** (3.999843853973347 / 20)
+    vb = vh ** 0.4996667741545416
+    q = 0.7071752369554196
+    a0 = 1 + k / q + k * k
+    shelf = ((vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+             2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0)
+    # High-pass.
+    k = math.tan(math.pi * 38.13547087602444 / rate)
+    q = 0.5003270373238773
+    a0 = 1 + k / q + k * k
+    highpass = (1 / a0, -2 / a0, 1 / a0, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0)
+    return _biquad(_biquad(x, *shelf), *highpass)
+
+
+def loudnessDb(pcm, frame_seconds=0.05, relative_gate_db=20.0):
+    """Loudness of the voiced part in dB relative to full scale: the K-weighted mean square over
+    the 50 ms frames that lie within 20 dB of the loudest frame, so leading and trailing quiet and
+    the pauses inside a word do not count. tests/sound measures the decoded files the same way."""
+    x = kWeighted(pcm.mono(), pcm.rate)
+    n = max(1, int(frame_seconds * pcm.rate))
+    energies = [sum(v * v for v in x[i:i + n]) / n for i in range(0, len(x) - n + 1, n)]
+    if not energies:
+        energies = [sum(v * v for v in x) / max(1, len(x))]
+    loudest = max(energies)
+    if loudest <= 0.0:
+        return -200.0
+    gate = loudest * 10 ** (-relative_gate_db / 10)
+    voiced = [e for e in energies if e >= gate]
+    return 10 * math.log10(sum(voiced) / len(voiced))
+
+
+def peak(pcm):
+    return max((abs(s) for s in pcm.samples), default=0.0)
+
+
+def scaled(pcm, gain):
+    return Pcm([s * gain for s in pcm.samples], pcm.rate, pcm.channels)
+
+
+def dbToGain(db):
+    return 10 ** (db / 20)
+
+
+def trimmed(pcm, threshold_db=-40.0, lead_seconds=0.02, tail_seconds=0.06, frame_seconds=0.01):
+    """Cuts the silence before and after the speech. A 10 ms frame counts as sound when its RMS
+    lies within |threshold_db| of the loudest frame; a short margin is kept on each side so soft
+    onsets and the release of the last consonant survive."""
+    x = pcm.mono()
+    n = max(1, int(frame_seconds * pcm.rate))
+    rms = [math.sqrt(sum(v * v for v in x[i:i + n]) / n) for i in range(0, len(x), n)]
+    if not rms or max(rms) == 0.0:
+        return pcm
+    gate = max(rms) * dbToGain(threshold_db)
+    sounding = [i for i, r in enumerate(rms) if r >= gate]
+    first = max(0, sounding[0] * n - int(lead_seconds * pcm.rate))
+    last = min(pcm.frames(), (sounding[-1] + 1) * n + int(tail_seconds * pcm.rate))
+    c = pcm.channels
+    return Pcm(pcm.samples[first * c:last * c], pcm.rate, c)
+
+
+def faded(pcm, in_seconds, out_seconds):
+    """Raised-cosine fades at both ends, so a cut never starts or stops on a step."""
+    out = list(pcm.samples)
+    c = pcm.channels
+    frames = pcm.frames()
+    fade_in = min(frames, int(in_seconds * pcm.rate))
+    fade_out = min(frames, int(out_seconds * pcm.rate))
+    for i in range(fade_in):
+        g = 0.5 - 0.5 * math.cos(math.pi * i / fade_in)
+        for ch in range(c):
+            out[i * c + ch] *= g
+    for i in range(fade_out):
+        g = 0.5 - 0.5 * math.cos(math.pi * i / fade_out)
+        for ch in range(c):
+            out[(frames - 1 - i) * c + ch] *= g
+    return Pcm(out, pcm.rate, c)
+
+
+def amplitudeDb(value):
+    return 20 * math.log10(value) if value > 0 else -200.0

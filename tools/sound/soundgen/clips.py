@@ -1,0 +1,69 @@
+"""Turns a voice's raw output into a game clip: mono, one rate, trimmed, at one loudness, MP3."""
+import os
+import tempfile
+from pathlib import Path
+
+from . import audio, programs
+
+VOICE_RATE = 22050
+VOICE_BITRATE = 64
+# Loudness of every spoken clip (K-weighted, voiced part; see audio.loudnessDb). Speech peaks
+# lie some 10 to 16 dB above this, so the target leaves head-room below full scale.
+VOICE_LOUDNESS_DB = -20.0
+PEAK_LIMIT = audio.dbToGain(-1.0)
+
+
+def encodeMp3(wav_path, mp3_path, bitrate, channels):
+    """CBR MP3 through lame. Written next to the target and renamed, so an interrupted run never
+    leaves a half file that a later run would take as done."""
+    mp3_path = Path(mp3_path)
+    mp3_path.parent.mkdir(parents=True, exist_ok=True)
+    partial = mp3_path.with_name(mp3_path.name + ".part")
+    mode = "m" if channels == 1 else "j"
+    programs.run(["lame", "--quiet", "--noreplaygain", "-q", "2", "-m", mode, "-b", bitrate,
+                  wav_path, partial])
+    os.replace(partial, mp3_path)
+
+
+def conditioned(raw_wav, work_dir, rate):
+    """sox: one channel, a gentle high-pass against rumble and DC, and the common rate."""
+    out = Path(work_dir) / "conditioned.wav"
+    # -R seeds sox's generators the same way each run and -D leaves dither out: same input, same file.
+    programs.run(["sox", "-R", "-D", raw_wav, "-b", "16", "-c", "1", out, "highpass", "60",
+                  "rate", "-v", rate])
+    return audio.readWav(out)
+
+
+def levelled(pcm, target_db):
+    """Gain that brings the voiced part to target_db; the gain is lowered if it would push the
+    peak above -1 dBFS (the clip is then quieter than the rest, which the report shows)."""
+    gain = audio.dbToGain(target_db - audio.loudnessDb(pcm))
+    top = audio.peak(pcm) * gain
+    if top > PEAK_LIMIT:
+        gain *= PEAK_LIMIT / top
+    return audio.scaled(pcm, gain)
+
+
+def makeVoiceClip(voice, text, mp3_path):
+    """Synthesises `text` with `voice` into mp3_path; returns (seconds, loudness dB, peak dB)."""
+    with tempfile.TemporaryDirectory(prefix="dotgame-sound-") as tmp:
+        work = Path(tmp)
+        raw = work / "raw.wav"
+        voice.synthesize(text, raw, work)
+        pcm = conditioned(raw, work, VOICE_RATE)
+        pcm = audio.trimmed(pcm)
+        pcm = levelled(pcm, VOICE_LOUDNESS_DB)
+        pcm = audio.faded(pcm, 0.005, 0.03)
+        final = work / "final.wav"
+        audio.writeWav(final, pcm)
+        encodeMp3(final, mp3_path, VOICE_BITRATE, 1)
+        return pcm.seconds(), audio.loudnessDb(pcm), audio.amplitudeDb(audio.peak(pcm))
+
+
+def makeClip(pcm, mp3_path, bitrate):
+    """Encodes a finished clip made in memory (the click); returns (seconds, loudness dB, peak dB)."""
+    with tempfile.TemporaryDirectory(prefix="dotgame-sound-") as tmp:
+        wav = Path(tmp) / "clip.wav"
+        audio.writeWav(wav, pcm)
+        encodeMp3(wav, mp3_path, bitrate, pcm.channels)
+    return pcm.seconds(), audio.loudnessDb(pcm), audio.amplitudeDb(audio.peak(pcm))
