@@ -171,8 +171,9 @@ AssetPlan::PictureSource AssetPlan::pictureSource(const Picture& picture) const 
   const std::vector<GridPoint>* fixed = DotsFile::find(fixedDots_, picture.word);
   out.exact = fixed != nullptr;
   std::string drawn = inputs_.sourceRoot + "/assets/pictures/drawn/" + picture.word + ".svg";
+  // An artist's drawing wins over any icon.
+  if (readFile(drawn, out.svg)) return out;
   if (picture.art == "draw" || out.exact) {
-    if (readFile(drawn, out.svg)) return out;
     out.placeholder = true;
     out.svg = Placeholder::picture(picture.word, fixed ? *fixed : std::vector<GridPoint>{});
     return out;

@@ -12,7 +12,7 @@ namespace assetgen {
 
 namespace {
 
-constexpr int kTileWidth = 400, kTileHeight = 240, kColumns = 8;
+constexpr int kTileWidth = 400, kTileHeight = 240;
 
 void drawCover(cairo_t* cr, cairo_surface_t* image, double x, double y, double w, double h) {
   double iw = cairo_image_surface_get_width(image), ih = cairo_image_surface_get_height(image);
@@ -30,11 +30,11 @@ void drawCover(cairo_t* cr, cairo_surface_t* image, double x, double y, double w
 }  // namespace
 
 bool ContactSheet::make(const Catalogue& catalogue, const DotLists& dots, const std::string& assetRoot,
-                        const std::vector<std::string>& only, const std::string& outPng) {
+                        const std::vector<std::string>& only, const std::string& outPng, int maxColumns) {
   std::vector<const Picture*> pictures;
   for (const Picture& p : catalogue.pictures())
     if (only.empty() || std::find(only.begin(), only.end(), p.word) != only.end()) pictures.push_back(&p);
-  int columns = std::min<int>(kColumns, std::max<int>(1, static_cast<int>(pictures.size())));
+  int columns = std::min<int>(std::max(1, maxColumns), std::max<int>(1, static_cast<int>(pictures.size())));
   int rows = (static_cast<int>(pictures.size()) + columns - 1) / columns;
   cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, columns * kTileWidth, rows * kTileHeight);
   cairo_t* cr = cairo_create(sheet);

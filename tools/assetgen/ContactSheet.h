@@ -14,7 +14,8 @@ class ContactSheet {
   // `assetRoot` is the generated tree; `only`, when not empty, limits the sheet to those words.
   // False with one log line when the sheet cannot be written.
   static bool make(const Catalogue& catalogue, const DotLists& dots, const std::string& assetRoot,
-                   const std::vector<std::string>& only, const std::string& outPng);
+                   const std::vector<std::string>& only, const std::string& outPng,
+                   int columns = 8);
 };
 
 }  // namespace assetgen

@@ -59,7 +59,7 @@ RunSummary JobRunner::run(std::vector<AssetJob>& jobs, const std::string& root,
       if (!job.build(root)) {
         ++failed;
         std::filesystem::remove(stamp);
-        progress.step(job.label + " FAILED", true);
+        progress.step(job.label + " FAILED", false, true);
         continue;
       }
       std::ofstream(stamp, std::ios::trunc) << digest;

@@ -16,14 +16,15 @@ Progress::Progress(std::string title, int total) : title_(std::move(title)), tot
 Progress::~Progress() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (fancy_) std::fputc('\n', stderr);
-  std::fprintf(stderr, "%s: %d of %d built, %d up to date\n", title_.c_str(), built_, total_,
-               done_ - built_);
+  std::fprintf(stderr, "%s: %d of %d built, %d up to date, %d failed\n", title_.c_str(), built_,
+               total_, done_ - built_ - failed_, failed_);
 }
 
-void Progress::step(const std::string& item, bool built) {
+void Progress::step(const std::string& item, bool built, bool failed) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++done_;
-  built_ += built;
+  built_ += built && !failed;
+  failed_ += failed;
   if (fancy_) {
     const int width = 30;
     int filled = total_ ? done_ * width / total_ : width;
@@ -32,7 +33,7 @@ void Progress::step(const std::string& item, bool built) {
     std::fprintf(stderr, "\r%s [%s] %d/%d %-48.48s", title_.c_str(), bar.c_str(), done_, total_,
                  item.c_str());
     std::fflush(stderr);
-  } else if (built) {
+  } else if (built || failed) {
     // Up-to-date items stay quiet so a second run prints only its summary.
     std::fprintf(stderr, "%s: [%d/%d] %s\n", title_.c_str(), done_, total_, item.c_str());
   }

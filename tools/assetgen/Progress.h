@@ -11,13 +11,13 @@ class Progress {
   Progress(std::string title, int total);
   ~Progress();
   // One item done; `built` false when it was already up to date.
-  void step(const std::string& item, bool built);
+  void step(const std::string& item, bool built, bool failed = false);
   bool fancy() const { return fancy_; }
 
  private:
   std::mutex mutex_;
   std::string title_;
-  int total_ = 0, done_ = 0, built_ = 0;
+  int total_ = 0, done_ = 0, built_ = 0, failed_ = 0;
   bool fancy_ = false;
 };
 

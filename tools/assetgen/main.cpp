@@ -1,7 +1,7 @@
 // dotgame-assetgen: builds the asset tree, traces the dot lists, draws the contact sheet.
 //   generate      --source REPO --out ASSET_ROOT --stamps DIR [--jobs N]
 //   trace         --source REPO --assets ASSET_ROOT --out DOTS_JSON [--jobs N]
-//   contact-sheet --source REPO --assets ASSET_ROOT --dots DOTS_JSON --out PNG [--only W,W]
+//   contact-sheet --source REPO --assets ASSET_ROOT --dots DOTS_JSON --out PNG [--only W,W] [--columns N]
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -125,7 +125,10 @@ int contactSheet(std::map<std::string, std::string>& opt) {
   std::stringstream words(opt["only"]);
   for (std::string w; std::getline(words, w, ',');)
     if (!w.empty()) only.push_back(w);
-  return ContactSheet::make(plan.catalogue(), dots, opt["assets"], only, opt["out"]) ? 0 : 1;
+  return ContactSheet::make(plan.catalogue(), dots, opt["assets"], only, opt["out"],
+                            opt.count("columns") ? std::atoi(opt["columns"].c_str()) : 8)
+             ? 0
+             : 1;
 }
 
 }  // namespace
