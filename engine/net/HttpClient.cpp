@@ -41,13 +41,14 @@ struct Transfer {
 size_t receiveBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   size_t bytes = size * count;
-  std::vector<char>& body = transfer->response.body;
+  const auto* first = reinterpret_cast<const uint8_t*>(data);
+  std::vector<uint8_t>& body = transfer->response.body;
   if (body.size() + bytes > transfer->maxBody) {
-    body.insert(body.end(), data, data + (transfer->maxBody - body.size()));
+    body.insert(body.end(), first, first + (transfer->maxBody - body.size()));
     transfer->overflowed = true;
     return 0;  // anything but `bytes` makes curl abort with a write error
   }
-  body.insert(body.end(), data, data + bytes);
+  body.insert(body.end(), first, first + bytes);
   return bytes;
 }
 

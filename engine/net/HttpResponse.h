@@ -1,5 +1,6 @@
 #pragma once
 // What a finished transfer hands to its completion.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ struct HttpResponse {
   bool succeeded = false;
   long statusCode = 0;  // 0 when no HTTP response arrived (refused, timed out, blocked scheme)
   // The bytes received; a body over the client's limit is cut off there and the request fails.
-  std::vector<char> body;
+  std::vector<uint8_t> body;  // as Image::initWithBytes takes it
   std::string errorMessage;  // why it failed; empty on success
 };
 

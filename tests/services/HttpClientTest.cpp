@@ -160,7 +160,7 @@ TEST_F(HttpClientTest, CompletionRunsOnTheMainThreadOnlyWhenFramesRun) {
   HttpClient client;
   std::thread::id ranOn;
   int calls = 0;
-  std::vector<char> body;
+  std::vector<uint8_t> body;
   client.send({server.url("/ok"), engine::HttpMethod::Get, "t", [&](HttpClient&, const HttpResponse& response) {
                  ranOn = std::this_thread::get_id();
                  body = response.body;
