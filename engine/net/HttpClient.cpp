@@ -114,6 +114,9 @@ CURL* HttpClient::Impl::makeHandle(Transfer& transfer) const {
   curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
   // Signals are the process's business, not a library's on a worker thread.
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  // Dropping a transfer whose name lookup hangs must not join the resolver thread: quitting
+  // would wait for the DNS timeout.
+  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "dotgame/0.1");
   return easy;
 }
