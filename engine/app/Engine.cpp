@@ -192,7 +192,7 @@ void Engine::writeState(JsonWriter& writer) {
   writer.Key("contentScaleFactor");
   writeStateNumber(writer, scenes.contentScaleFactor());
   writer.Key("frameInterval");
-  writeStateNumber(writer, scenes.frameInterval());
+  writer.Double(scenes.frameInterval());  // exact: 1/60 must read back as 1/60
   writer.Key("frameLoopRunning");
   writer.Bool(scenes.isFrameLoopRunning());
   writer.Key("statsShown");

@@ -89,6 +89,7 @@ Scene* SlideInTransition::finish() {
   detachChild(incoming);
   incoming->release();  // the child reference; the caller gets this transition's own
   incoming->setPosition(0, 0);
+  incoming->setLocalZOrder(0);  // a scene root again, not the upper of two children
   setRunningFlag(false);
   return incoming;  // still running, and the caller now holds the reference
 }

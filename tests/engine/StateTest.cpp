@@ -111,6 +111,7 @@ TEST_F(StateTest, ScriptedSceneDumpsItsTreeAndDrawsIt) {
   EXPECT_EQ(metrics["visibleSize"][1].GetInt(), 768);
   EXPECT_EQ(metrics["frameSize"][0].GetInt(), 683);
   EXPECT_TRUE(metrics["frameLoopRunning"].GetBool());
+  EXPECT_EQ(metrics["frameInterval"].GetDouble(), 1.0 / 60.0);
 
   const auto& root = doc["scene"];
   EXPECT_STREQ(root["class"].GetString(), "Scene");

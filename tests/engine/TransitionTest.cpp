@@ -61,6 +61,7 @@ TEST_F(TransitionTest, SlidesInFromEitherSideOverTheOldSceneThenReplacesIt) {
     EXPECT_EQ(SceneManager::instance().runningScene(), next);
     EXPECT_FALSE(old->isScheduled("tick")) << "the old scene was cleaned up";
     EXPECT_EQ(next->position().x, 0);
+    EXPECT_EQ(next->localZOrder(), 0);
     tap(100, 100);
     EXPECT_EQ(newTouches, 1);
     EXPECT_EQ(oldTouches, 0);
