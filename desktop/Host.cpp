@@ -11,33 +11,15 @@
 #include "engine/app/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
-#include "engine/platform/Platform.h"
 #include "engine/platform/Services.h"
 #include "engine/render/SdlRenderBackend.h"
 #include "engine/render/SdlWindow.h"
 #include "engine/render/SoftwareRenderBackend.h"
 
-// Weak until the services are part of every build: the host then runs the game without them.
-namespace engine {
-bool startServices(const ServicesConfig& config) __attribute__((weak));
-void stopServices() __attribute__((weak));
-}  // namespace engine
-
 namespace desktop {
 namespace {
 
 constexpr const char* kTag = "host";
-
-bool startServicesIfBuilt(const engine::ServicesConfig& config) {
-  if (engine::startServices) return engine::startServices(config);
-  engine::Platform::setLocale(config.locale);
-  if (config.epochSeconds) engine::Platform::useFrameClock(*config.epochSeconds);
-  return true;
-}
-
-void stopServicesIfBuilt() {
-  if (engine::stopServices) stopServicesIfBuilt();
-}
 // Script times are compared with accumulated frame time, which drifts by rounding.
 constexpr double kTimeSlack = 1e-6;
 
@@ -107,7 +89,7 @@ int Host::run() {
   config.headless = options_.headless;
   config.locale = options_.locale.value_or("");
   config.epochSeconds = options_.epochSeconds;
-  if (!startServicesIfBuilt(config)) ENGINE_LOGW(kTag, "running without some services");
+  if (!engine::startServices(config)) ENGINE_LOGW(kTag, "running without some services");
 
   // The window outlives the engine, which owns the backend drawing into it.
   std::unique_ptr<engine::SdlWindow> window;
@@ -121,7 +103,7 @@ int Host::run() {
     if (window) backend = engine::SdlRenderBackend::create(*window);
     if (!backend) {
       ENGINE_LOGE(kTag, "no window could be opened; run with --headless on a machine without a display");
-      stopServicesIfBuilt();
+      engine::stopServices();
       return kFailed;
     }
     device = std::make_unique<WindowDevice>(*window);
@@ -141,7 +123,7 @@ int Host::run() {
       status = loop(engine, *device);
     }
   }
-  stopServicesIfBuilt();
+  engine::stopServices();
   return status;
 }
 

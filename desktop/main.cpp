@@ -25,6 +25,10 @@ std::string executableDir() {
 
 }  // namespace
 
+// fontconfig keeps blocks of its own configuration parsing unreachable (inside libfontconfig,
+// not in our calls); the leak checker of the sanitizer build is told to ignore them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   desktop::Options options;

@@ -93,20 +93,89 @@ struct SpanSetup {
   bool flatWhite;
 };
 
-template <bool kTextured, bool kVarying>
-void drawSpan(uint8_t* dst, int count, int x, int y, const SpanSetup& setup, const SoftwareTexture* texture) {
-  int64_t s = 0, t = 0, sStep = 0, tStep = 0;
-  int texW = 0, texH = 0;
-  const uint8_t* texels = nullptr;
-  if constexpr (kTextured) {
-    s = std::llround(setup.s.at(x, y));
-    t = std::llround(setup.t.at(x, y));
-    sStep = std::llround(setup.s.dx);
-    tStep = std::llround(setup.t.dx);
-    texW = texture->width();
-    texH = texture->height();
-    texels = texture->pixels();
+inline uint32_t loadPixel(const uint8_t* p) {
+  uint32_t value;
+  memcpy(&value, p, 4);
+  return value;
+}
+
+// Mixes two RGBA8 pixels, two channels per multiply: weight f of b in 0..256, rounded.
+// Each 8-bit channel times at most 256 stays within its 16-bit lane.
+inline uint32_t lerpPixel(uint32_t a, uint32_t b, uint32_t f) {
+  const uint32_t g = 256 - f;
+  const uint32_t rb = (((a & 0x00ff00ffu) * g + (b & 0x00ff00ffu) * f + 0x00800080u) >> 8) & 0x00ff00ffu;
+  const uint32_t ga = (((a >> 8) & 0x00ff00ffu) * g + ((b >> 8) & 0x00ff00ffu) * f + 0x00800080u) & 0xff00ff00u;
+  return rb | ga;
+}
+
+inline void blendPacked(uint8_t* dst, uint32_t src) {
+  const uint32_t a = src >> 24;
+  if (a == 255) {
+    memcpy(dst, &src, 4);
+  } else if (a != 0) {
+    blendPixel(dst, src & 0xff, (src >> 8) & 0xff, (src >> 16) & 0xff, a);
   }
+}
+
+struct TextureWalk {
+  int64_t s, t, sStep, tStep;  // texels * 65536 at the span's first pixel, and per pixel
+};
+
+TextureWalk startWalk(const SpanSetup& setup, int x, int y) {
+  return {std::llround(setup.s.at(x, y)), std::llround(setup.t.at(x, y)), std::llround(setup.s.dx),
+          std::llround(setup.t.dx)};
+}
+
+// Four channels of two neighbouring texels, widened so that a weight up to 256 fits each lane.
+using Bytes8 = uint8_t __attribute__((vector_size(8)));
+using Lanes8 = uint16_t __attribute__((vector_size(16)));
+using Lanes4 = uint16_t __attribute__((vector_size(8)));
+using Bytes4 = uint8_t __attribute__((vector_size(4)));
+
+// Bilinear sample at (s, t). kClamp false: the caller has checked that every sample of the
+// span and its right and lower neighbours lie inside the texture, so each row's pair of
+// texels is one 8-byte load, mixed in 16-bit lanes.
+template <bool kClamp>
+inline uint32_t sample(const SoftwareTexture* texture, int64_t s, int64_t t) {
+  const int w = texture->width();
+  int64_t x0 = s >> 16, y0 = t >> 16;
+  const uint32_t fx = uint32_t((s >> 8) & 0xff), fy = uint32_t((t >> 8) & 0xff);
+  if constexpr (kClamp) {
+    const int64_t maxX = w - 1, maxY = texture->height() - 1;
+    const int64_t x1 = std::clamp<int64_t>(x0 + 1, 0, maxX), y1 = std::clamp<int64_t>(y0 + 1, 0, maxY);
+    x0 = std::clamp<int64_t>(x0, 0, maxX);
+    y0 = std::clamp<int64_t>(y0, 0, maxY);
+    const uint8_t* row0 = texture->pixels() + size_t(y0) * size_t(w) * 4;
+    const uint8_t* row1 = texture->pixels() + size_t(y1) * size_t(w) * 4;
+    const uint32_t top = lerpPixel(loadPixel(row0 + x0 * 4), loadPixel(row0 + x1 * 4), fx);
+    const uint32_t bottom = lerpPixel(loadPixel(row1 + x0 * 4), loadPixel(row1 + x1 * 4), fx);
+    return lerpPixel(top, bottom, fy);
+  } else {
+    const uint8_t* row0 = texture->pixels() + (size_t(y0) * size_t(w) + size_t(x0)) * 4;
+    Bytes8 topBytes, bottomBytes;
+    memcpy(&topBytes, row0, 8);
+    memcpy(&bottomBytes, row0 + size_t(w) * 4, 8);
+    const Lanes8 top = __builtin_convertvector(topBytes, Lanes8);
+    const Lanes8 bottom = __builtin_convertvector(bottomBytes, Lanes8);
+    const Lanes8 column = (top * uint16_t(256 - fy) + bottom * uint16_t(fy) + 128) >> 8;
+    const Lanes4 left = __builtin_shufflevector(column, column, 0, 1, 2, 3);
+    const Lanes4 right = __builtin_shufflevector(column, column, 4, 5, 6, 7);
+    const Lanes4 mixed = (left * uint16_t(256 - fx) + right * uint16_t(fx) + 128) >> 8;
+    const Bytes4 bytes = __builtin_convertvector(mixed, Bytes4);
+    uint32_t value;
+    memcpy(&value, &bytes, 4);
+    return value;
+  }
+}
+
+inline uint32_t modulate(uint32_t texel, const uint32_t colour[4]) {
+  return div255((texel & 0xff) * colour[0]) | div255(((texel >> 8) & 0xff) * colour[1]) << 8 |
+         div255(((texel >> 16) & 0xff) * colour[2]) << 16 | div255((texel >> 24) * colour[3]) << 24;
+}
+
+template <bool kClamp, bool kVarying>
+void texturedSpan(uint8_t* dst, int count, int x, int y, const SpanSetup& setup, const SoftwareTexture* texture,
+                  TextureWalk walk) {
   int32_t c[4] = {0, 0, 0, 0}, cStep[4] = {0, 0, 0, 0};
   if constexpr (kVarying) {
     for (int k = 0; k < 4; ++k) {
@@ -114,61 +183,59 @@ void drawSpan(uint8_t* dst, int count, int x, int y, const SpanSetup& setup, con
       cStep[k] = static_cast<int32_t>(std::lround(setup.colour[k].dx));
     }
   }
+  const bool white = setup.flatWhite;
   for (int i = 0; i < count; ++i, dst += 4) {
-    uint32_t r, g, b, a;
-    if constexpr (kTextured) {
-      const int64_t sx = s >> 16, sy = t >> 16;
-      const uint32_t fx = static_cast<uint32_t>((s >> 8) & 0xff), fy = static_cast<uint32_t>((t >> 8) & 0xff);
-      const int x0 = static_cast<int>(std::clamp<int64_t>(sx, 0, texW - 1));
-      const int x1 = static_cast<int>(std::clamp<int64_t>(sx + 1, 0, texW - 1));
-      const int y0 = static_cast<int>(std::clamp<int64_t>(sy, 0, texH - 1));
-      const int y1 = static_cast<int>(std::clamp<int64_t>(sy + 1, 0, texH - 1));
-      const uint8_t* row0 = texels + size_t(y0) * size_t(texW) * 4;
-      const uint8_t* row1 = texels + size_t(y1) * size_t(texW) * 4;
-      const uint8_t* p00 = row0 + x0 * 4;
-      const uint8_t* p10 = row0 + x1 * 4;
-      const uint8_t* p01 = row1 + x0 * 4;
-      const uint8_t* p11 = row1 + x1 * 4;
-      uint32_t texel[4];
-      if (fx == 0 && fy == 0) {
-        for (int k = 0; k < 4; ++k) texel[k] = p00[k];
-      } else {
-        const uint32_t ix = 256 - fx, iy = 256 - fy;
-        for (int k = 0; k < 4; ++k) {
-          const uint32_t top = p00[k] * ix + p10[k] * fx;
-          const uint32_t bottom = p01[k] * ix + p11[k] * fx;
-          texel[k] = (top * iy + bottom * fy + 32768) >> 16;
-        }
-      }
-      s += sStep;
-      t += tStep;
-      if constexpr (kVarying) {
-        uint32_t col[4];
-        for (int k = 0; k < 4; ++k) col[k] = static_cast<uint32_t>(std::clamp(c[k] >> 16, 0, 255));
-        r = div255(texel[0] * col[0]);
-        g = div255(texel[1] * col[1]);
-        b = div255(texel[2] * col[2]);
-        a = div255(texel[3] * col[3]);
-      } else if (setup.flatWhite) {
-        r = texel[0], g = texel[1], b = texel[2], a = texel[3];
-      } else {
-        r = div255(texel[0] * setup.flat[0]);
-        g = div255(texel[1] * setup.flat[1]);
-        b = div255(texel[2] * setup.flat[2]);
-        a = div255(texel[3] * setup.flat[3]);
-      }
-    } else if constexpr (kVarying) {
-      r = static_cast<uint32_t>(std::clamp(c[0] >> 16, 0, 255));
-      g = static_cast<uint32_t>(std::clamp(c[1] >> 16, 0, 255));
-      b = static_cast<uint32_t>(std::clamp(c[2] >> 16, 0, 255));
-      a = static_cast<uint32_t>(std::clamp(c[3] >> 16, 0, 255));
-    } else {
-      r = setup.flat[0], g = setup.flat[1], b = setup.flat[2], a = setup.flat[3];
-    }
+    uint32_t texel = sample<kClamp>(texture, walk.s, walk.t);
+    walk.s += walk.sStep;
+    walk.t += walk.tStep;
     if constexpr (kVarying) {
-      for (int k = 0; k < 4; ++k) c[k] += cStep[k];
+      uint32_t colour[4];
+      for (int k = 0; k < 4; ++k) {
+        colour[k] = static_cast<uint32_t>(std::clamp(c[k] >> 16, 0, 255));
+        c[k] += cStep[k];
+      }
+      texel = modulate(texel, colour);
+    } else if (!white) {
+      texel = modulate(texel, setup.flat);
     }
-    blendPixel(dst, r, g, b, a);
+    blendPacked(dst, texel);
+  }
+}
+
+// Whether the span's samples, which move along a straight line, and their +1 neighbours all
+// fall inside the texture: then no sample needs clamping.
+bool insideTexture(const SoftwareTexture* texture, const TextureWalk& walk, int count) {
+  const int64_t lastS = walk.s + walk.sStep * (count - 1), lastT = walk.t + walk.tStep * (count - 1);
+  const int64_t limitS = int64_t(texture->width() - 1) << 16, limitT = int64_t(texture->height() - 1) << 16;
+  return std::min(walk.s, lastS) >= 0 && std::max(walk.s, lastS) < limitS && std::min(walk.t, lastT) >= 0 &&
+         std::max(walk.t, lastT) < limitT;
+}
+
+template <bool kTextured, bool kVarying>
+void drawSpan(uint8_t* dst, int count, int x, int y, const SpanSetup& setup, const SoftwareTexture* texture) {
+  if constexpr (kTextured) {
+    const TextureWalk walk = startWalk(setup, x, y);
+    if (insideTexture(texture, walk, count)) {
+      texturedSpan<false, kVarying>(dst, count, x, y, setup, texture, walk);
+    } else {
+      texturedSpan<true, kVarying>(dst, count, x, y, setup, texture, walk);
+    }
+  } else if constexpr (kVarying) {
+    int32_t c[4], cStep[4];
+    for (int k = 0; k < 4; ++k) {
+      c[k] = static_cast<int32_t>(std::lround(setup.colour[k].at(x, y)));
+      cStep[k] = static_cast<int32_t>(std::lround(setup.colour[k].dx));
+    }
+    for (int i = 0; i < count; ++i, dst += 4) {
+      uint32_t channel[4];
+      for (int k = 0; k < 4; ++k) {
+        channel[k] = static_cast<uint32_t>(std::clamp(c[k] >> 16, 0, 255));
+        c[k] += cStep[k];
+      }
+      blendPixel(dst, channel[0], channel[1], channel[2], channel[3]);
+    }
+  } else {
+    for (int i = 0; i < count; ++i, dst += 4) blendPixel(dst, setup.flat[0], setup.flat[1], setup.flat[2], setup.flat[3]);
   }
 }
 

@@ -33,3 +33,7 @@ TEST(SystemFont, RendersWhiteCoverageLineByLine) {
 }
 
 }  // namespace
+
+// fontconfig keeps blocks of its own configuration parsing unreachable (inside libfontconfig,
+// not in our calls); the leak checker of the sanitizer build is told to ignore them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
