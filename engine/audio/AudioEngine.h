@@ -34,7 +34,8 @@ class AudioEngine {
   static void reset();
 
   // Takes the output to use from now on; any music stops. Until one is set the first call
-  // makes a HeadlessAudioBackend.
+  // makes a HeadlessAudioBackend. Both backends hold the process's one mixer device, so make
+  // the new backend only after reset() has dropped the old one.
   void setBackend(std::unique_ptr<AudioBackend> backend);
   AudioBackend& backend();
 

@@ -7,7 +7,15 @@
 
 namespace engine {
 
+namespace {
+// SDL_mixer has one output per process; a second open would silently close the first.
+bool deviceOpen = false;
+}  // namespace
+
 std::unique_ptr<MixerDevice> MixerDevice::open(const char* driver, int frequency, int channels) {
+  if (!ENGINE_CHECK(!deviceOpen, "an audio device is already open: drop the current audio backend "
+                                 "(AudioEngine::reset) before making another"))
+    return nullptr;
   // The hint only chooses the driver for this initialisation; restore it so a window opened
   // later by the host is not affected.
   const char* previous = SDL_GetHint(SDL_HINT_AUDIODRIVER);
@@ -27,6 +35,7 @@ std::unique_ptr<MixerDevice> MixerDevice::open(const char* driver, int frequency
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
+  deviceOpen = true;
   std::unique_ptr<MixerDevice> device(new MixerDevice());
   const char* current = SDL_GetCurrentAudioDriver();
   device->driver_ = current ? current : "";
@@ -51,6 +60,7 @@ MixerDevice::~MixerDevice() {
   Mix_CloseAudio();
   Mix_Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  deviceOpen = false;
 }
 
 }  // namespace engine

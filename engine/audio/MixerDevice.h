@@ -12,7 +12,8 @@ namespace engine {
 class MixerDevice {
  public:
   // `driver` null: SDL's choice for this machine. Null result, with one log line under "audio",
-  // when the device cannot be opened.
+  // when the device cannot be opened. At most one device exists at a time (SDL_mixer has one
+  // output); opening a second is refused.
   static std::unique_ptr<MixerDevice> open(const char* driver, int frequency, int channels);
   ~MixerDevice();
   MixerDevice(const MixerDevice&) = delete;

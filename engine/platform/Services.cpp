@@ -52,6 +52,7 @@ bool startServices(const ServicesConfig& config) {
   if (!KeyValueStore::instance().isPersistent()) allStarted = false;
   setStateSection("store", [](JsonWriter& writer) { KeyValueStore::instance().writeState(writer); });
 
+  AudioEngine::reset();  // frees the mixer device for the backend made here
   if (config.headless) {
     AudioEngine::instance().setBackend(std::make_unique<HeadlessAudioBackend>());
   } else if (auto device = SdlMixerAudioBackend::create()) {
