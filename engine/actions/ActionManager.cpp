@@ -27,16 +27,15 @@ void ActionManager::addAction(Action* action, Node* target) {
   entry->actions.push_back(action);
 }
 
-void ActionManager::removeAction(Action* action) {
-  if (!action) return;
-  for (auto& entry : order_) {
-    auto it = std::find(entry->actions.begin(), entry->actions.end(), action);
-    if (it == entry->actions.end()) continue;
-    entry->actions.erase(it);
-    action->stop();
-    action->release();
-    return;
-  }
+void ActionManager::removeAction(Action* action, const Node* target) {
+  auto found = byTarget_.find(target);
+  if (!action || found == byTarget_.end()) return;
+  auto& actions = found->second->actions;
+  auto it = std::find(actions.begin(), actions.end(), action);
+  if (it == actions.end()) return;
+  actions.erase(it);
+  action->stop();
+  action->release();
 }
 
 void ActionManager::removeAllActions(Node* target) {

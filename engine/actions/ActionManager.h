@@ -16,7 +16,8 @@ class ActionManager {
   static ActionManager& instance();
 
   void addAction(Action* action, Node* target);
-  void removeAction(Action* action);
+  // Only when `action` runs on `target`.
+  void removeAction(Action* action, const Node* target);
   void removeAllActions(Node* target);
   int actionCount(const Node* target) const;
 

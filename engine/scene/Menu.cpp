@@ -29,6 +29,7 @@ Menu* Menu::create(std::initializer_list<ImageButton*> items) {
 }
 
 Menu::~Menu() {
+  if (selected_) selected_->release();
   if (listener_) {
     EventDispatcher::instance().removeTouchListener(listener_);
     listener_->release();
@@ -42,29 +43,19 @@ bool Menu::init() {
   listener_->setSwallowTouches(true);
   listener_->onBegan = [this](Touch* touch, TouchEvent*) {
     if (!takesTouches()) return false;
-    selected_ = itemAt(touch);
-    if (!selected_) return false;
-    selected_->setPressed(true);
-    return true;
+    select(itemAt(touch));
+    return selected_ != nullptr;
   };
-  listener_->onMoved = [this](Touch* touch, TouchEvent*) {
-    ImageButton* under = itemAt(touch);
-    if (under == selected_) return;
-    if (selected_) selected_->setPressed(false);
-    selected_ = under;
-    if (selected_) selected_->setPressed(true);
-  };
+  listener_->onMoved = [this](Touch* touch, TouchEvent*) { select(itemAt(touch)); };
   listener_->onEnded = [this](Touch* touch, TouchEvent*) {
     ImageButton* item = selected_;
-    selected_ = nullptr;
     if (!item) return;
-    item->setPressed(false);
-    if (itemAt(touch) == item) item->activate();
+    item->retain();
+    select(nullptr);
+    if (item->parent() == this && itemAt(touch) == item) item->activate();
+    item->release();
   };
-  listener_->onCancelled = [this](Touch*, TouchEvent*) {
-    if (selected_) selected_->setPressed(false);
-    selected_ = nullptr;
-  };
+  listener_->onCancelled = [this](Touch*, TouchEvent*) { select(nullptr); };
   EventDispatcher::instance().addTouchListener(listener_, this);
   return true;
 }
@@ -86,6 +77,19 @@ void Menu::alignItemsHorizontally(float padding) {
     float w = child->contentSize().width * child->scaleX();
     child->setPosition(x + w / 2.0f, 0);
     x += w + padding;
+  }
+}
+
+void Menu::select(ImageButton* item) {
+  if (item == selected_) return;
+  if (selected_) {
+    selected_->setPressed(false);
+    selected_->release();
+  }
+  selected_ = item;
+  if (selected_) {
+    selected_->retain();
+    selected_->setPressed(true);
   }
 }
 

@@ -39,9 +39,10 @@ class Menu : public Layer {
  private:
   bool takesTouches() const;
   ImageButton* itemAt(const Touch* touch) const;
+  void select(ImageButton* item);
 
   TouchListener* listener_ = nullptr;  // retained
-  ImageButton* selected_ = nullptr;
+  ImageButton* selected_ = nullptr;  // retained while a touch is down on it
   bool enabled_ = true;
 };
 

@@ -219,7 +219,7 @@ Action* Node::runAction(Action* action) {
 }
 
 void Node::stopAction(Action* action) {
-  if (action && action->target() == this) ActionManager::instance().removeAction(action);
+  ActionManager::instance().removeAction(action, this);
 }
 
 void Node::stopAllActions() { ActionManager::instance().removeAllActions(this); }

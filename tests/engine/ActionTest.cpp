@@ -107,6 +107,25 @@ TEST_F(ActionTest, CallbackThatRemovesItsNodeEndsEverythingSafely) {
   EXPECT_FALSE(after) << "clean-up stops the rest of the sequence";
 }
 
+TEST_F(ActionTest, StopActionBeforeItStartedAndWhileItRuns) {
+  Node* waiting = Node::create();
+  waiting->retain();
+  engine::Action* pending = waiting->runAction(engine::MoveTo::create(0.1f, {10, 0}));
+  waiting->stopAction(pending);
+  EXPECT_EQ(waiting->numberOfRunningActions(), 0);
+  waiting->release();
+
+  Node* n = node();
+  engine::Action* move = n->runAction(engine::MoveTo::create(0.1f, {60, 0}));
+  step(3);
+  Node* other = node();
+  other->stopAction(move);  // not its action: nothing happens
+  EXPECT_EQ(n->numberOfRunningActions(), 1);
+  n->stopAction(move);
+  step(3);
+  EXPECT_NEAR(n->position().x, 30, 1e-3);
+}
+
 TEST_F(ActionTest, StoppedFrameLoopHoldsActions) {
   Node* n = node();
   n->runAction(engine::MoveTo::create(0.1f, {60, 0}));

@@ -58,6 +58,16 @@ TEST_F(MenuTest, ReleaseInsideActivatesAndPressedImageShowsWhileDown) {
   EXPECT_EQ(activations.size(), 1u);
 }
 
+TEST_F(MenuTest, ItemRemovedWhilePressedIsNotActivated) {
+  touch(TouchPhase::Began, 300, 200);
+  step();
+  item->removeFromParent(true);
+  step();  // the item would be freed here were the menu not holding it
+  touch(TouchPhase::Ended, 300, 200);
+  step();
+  EXPECT_TRUE(activations.empty());
+}
+
 TEST_F(MenuTest, EdgesOfTheItemCountAndTheTouchIsSwallowed) {
   auto* below = engine::TouchListener::create();
   int belowCalls = 0;
