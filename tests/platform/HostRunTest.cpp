@@ -148,4 +148,23 @@ TEST_F(HostRunTest, ScriptTimesAreFrameTime) {
   EXPECT_EQ(document["frame"].GetInt(), 30);  // quit at 0.5 s: nothing after it runs
 }
 
+TEST_F(HostRunTest, WindowRunOnTheDummyVideoDriver) {
+  requireGame();
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const fs::path state = dir_ / "state.json", shot = dir_ / "shot.png";
+  std::vector<std::string> args{"--assets", DOTGAME_ASSET_ROOT, "--data-dir", (dir_ / "data").string(), "--size",
+                                "640x384", "--frames", "3", "--state", state.string(), "--screenshot", shot.string()};
+  const RunResult result = run(args);
+  ASSERT_EQ(result.status, 0) << result.err;
+  rapidjson::Document document;
+  document.Parse(readText(state).c_str());
+  ASSERT_TRUE(document.IsObject());
+  EXPECT_EQ(document["frame"].GetInt(), 3);
+  engine::Image image;
+  ASSERT_TRUE(image.initWithFile(shot.string()));
+  EXPECT_EQ(image.width(), 640);
+  EXPECT_EQ(image.height(), 384);
+}
+
 }  // namespace
