@@ -5,6 +5,7 @@
 
 #include "engine/app/Engine.h"
 #include "engine/audio/HeadlessAudioBackend.h"
+#include "engine/base/StateWriting.h"
 #include "engine/files/FileSystem.h"
 
 namespace engine {
@@ -160,14 +161,14 @@ void AudioEngine::writeState(JsonWriter& writer) const {
   writer.Key("loop");
   writer.Bool(d.musicLoops);
   writer.Key("volume");
-  writer.Double(d.musicVolume);
+  writeStateNumber(writer, d.musicVolume);
   writer.EndObject();
   writer.Key("journal");
   writer.StartArray();
   for (const AudioJournalEntry& entry : d.journal) {
     writer.StartObject();
     writer.Key("time");
-    writer.Double(entry.time);
+    writeStateNumber(writer, entry.time);
     writer.Key("operation");
     writer.String(entry.operation);
     if (!entry.file.empty()) {
@@ -179,7 +180,7 @@ void AudioEngine::writeState(JsonWriter& writer) const {
       if (argument.isFlag) {
         writer.Bool(argument.value != 0);
       } else {
-        writer.Double(argument.value);
+        writeStateNumber(writer, argument.value);
       }
     }
     writer.Key("ok");
