@@ -27,7 +27,9 @@ TraceResult DotTracer::trace(const Raster& picture, int count) {
     result.problem = "picture is not 800 x 480";
     return result;
   }
-  Silhouette traced = Silhouette::forTracing(picture);
+  // The outline to follow ignores notches narrower than the dots' own spacing could show (comb
+  // teeth, the gap between two legs); the dots still go only where the real drawing has an edge.
+  Silhouette traced = Silhouette::fromAlpha(picture).closed(kDetailRadiusPx).joined(0.01, 9).holesFilled();
   std::vector<PixelPoint> loop = Outline::trace(traced);
   if (loop.size() < static_cast<size_t>(count) * 4) {
     result.problem = "outline too short for the dots";

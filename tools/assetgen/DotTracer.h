@@ -21,6 +21,8 @@ class DotTracer {
  public:
   // How far from the drawing's own edge a dot may be picked, in pixels, before snapping.
   static constexpr double kPickTolerancePx = 2.5;
+  // Notches and gaps up to about twice this wide are closed before the outline is followed.
+  static constexpr int kDetailRadiusPx = 12;
 
   // `picture` is a finished 800 x 480 picture; `count` the catalogue's number of dots.
   static TraceResult trace(const Raster& picture, int count);
