@@ -15,6 +15,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/ShapeNode.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/SystemLabel.h"
 #include "engine/textures/TextureCache.h"
 #include "tests/engine/AssetDir.h"
 
@@ -157,6 +158,20 @@ TEST_F(StateTest, ScriptedSceneDumpsItsTreeAndDrawsIt) {
   engine::Image back;
   EXPECT_TRUE(back.initWithFile(shot));
   EXPECT_EQ(back.width(), 683);
+}
+
+TEST_F(StateTest, SystemLabelFallsBackToASansFontAndKeepsItsText) {
+  // No font of this name is installed: the fallback still renders Cyrillic.
+  engine::SystemLabel* label = engine::SystemLabel::create("Нажми на замок", "Calibry", 40);
+  ASSERT_NE(label, nullptr);
+  EXPECT_GT(label->contentSize().width, 100);
+  EXPECT_GT(label->contentSize().height, 20);
+  label->setColor({0, 0, 0});
+  float width = label->contentSize().width;
+  EXPECT_TRUE(label->setText("Нажми"));
+  EXPECT_LT(label->contentSize().width, width);
+  EXPECT_EQ(label->text(), "Нажми");
+  engine->frame(1.0 / 60.0);
 }
 
 TEST_F(StateTest, RemovedTextureIsReloadedFromTheFile) {
