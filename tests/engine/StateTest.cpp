@@ -16,6 +16,7 @@
 #include "engine/scene/ShapeNode.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SystemLabel.h"
+#include "engine/text/SystemFont.h"
 #include "engine/textures/TextureCache.h"
 #include "tests/engine/AssetDir.h"
 
@@ -53,7 +54,10 @@ class StateTest : public ::testing::Test {
     engine = std::make_unique<engine::Engine>(std::move(backend));
     engine::SceneManager::instance().setDesignResolution(1280, 768, engine::ResolutionPolicy::FixedHeight);
   }
-  void TearDown() override { engine.reset(); }
+  void TearDown() override {
+    engine.reset();
+    engine::SystemFont::clearCache();
+  }
 
   rapidjson::Document state() {
     rapidjson::StringBuffer buffer;
@@ -193,3 +197,6 @@ TEST_F(StateTest, RemovedTextureIsReloadedFromTheFile) {
 
 }  // namespace
 }  // namespace enginetest
+
+// Fontconfig keeps its configuration for the life of the process; that is not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
