@@ -1,5 +1,12 @@
 #include "Settings.h"
 
+#include <cstdlib>
+#include <utility>
+
+#include "GameSlide.h"
+#include "Utils.h"
+#include "engine/base/Log.h"
+#include "engine/platform/Platform.h"
 #include "engine/storage/KeyValueStore.h"
 
 using engine::KeyValueStore;
@@ -18,4 +25,54 @@ void Settings::setCurrentLocal(Local local) {
 
 Local Settings::getCurrentLocal() {
   return static_cast<Local>(KeyValueStore::instance().getInt(kLanguageKey, static_cast<int>(Local::English)));
+}
+
+int myrandom(int n) { return static_cast<int>(lrand48() % n); }
+
+void Settings::shuffleArray(std::vector<int>& values) {
+  for (size_t i = 1; i < values.size(); ++i) {
+    size_t j = static_cast<size_t>(myrandom(static_cast<int>(i + 1)));
+    std::swap(values[i], values[j]);
+  }
+}
+
+std::vector<int> Settings::buildShuffledDeck() {
+  std::vector<int> deck;
+  for (auto group : {GameSlide::getGroupOneNames(), GameSlide::getGroupTwoNames(), GameSlide::getGroupThreeNames(),
+                     GameSlide::getGroupFourNames()}) {
+    for (GameSlide::PictureName name : group) deck.push_back(static_cast<int>(name));
+  }
+  // Seeded from the calendar second, so two decks built in the same second are alike.
+  srand48(static_cast<int>(engine::Platform::calendarSeconds()));
+  shuffleArray(deck);
+  return deck;
+}
+
+int Settings::getCurrentPictureNumber() {
+  KeyValueStore& store = KeyValueStore::instance();
+  std::vector<int> deck = Utils::getArrayFromString(store.getString(kShuffleArrayKey, ""), ',');
+  for (int value : deck) {
+    // No loader exists for such a value; dealing it would leave the page without a picture.
+    if (value < 0 || value >= GameSlide::kPictureCount) {
+      ENGINE_LOGE("Settings", "stored deck holds %d, which names no picture; dealing a new deck", value);
+      deck.clear();
+      break;
+    }
+  }
+  if (deck.empty()) deck = buildShuffledDeck();
+
+  std::vector<int> rest(deck.begin() + 1, deck.end());
+  if (rest.empty()) {
+    store.setString(kShuffleArrayKey, "");
+  } else {
+    saveShuffleArray(std::move(rest));
+  }
+  return deck.front();
+}
+
+void Settings::saveShuffleArray(std::vector<int> deck) {
+  if (!ENGINE_CHECK(!deck.empty(), "saveShuffleArray: the deck must not be empty")) return;
+  std::string text = dotgame::to_string(deck.front());
+  for (size_t i = 1; i < deck.size(); ++i) text += "," + dotgame::to_string(deck[i]);
+  KeyValueStore::instance().setString(kShuffleArrayKey, text);
 }

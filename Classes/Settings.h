@@ -28,4 +28,18 @@ class Settings {
   // The stored language, English when none is stored (unlike LocalizationManager's, which
   // falls back to the device's).
   static Local getCurrentLocal();
+
+  // Deals the next picture (a PictureName value) from the stored deck and stores the rest.
+  // An empty deck, or one holding a value that names no picture, is replaced by a fresh
+  // shuffle of the four picture groups (134 entries) first.
+  static int getCurrentPictureNumber();
+  // Stores `deck` as "3,0,12"; it must not be empty.
+  static void saveShuffleArray(std::vector<int> deck);
+  // The four groups in group order, shuffled with a generator seeded from the calendar time.
+  static std::vector<int> buildShuffledDeck();
+  // Forward Fisher-Yates over the current lrand48 state: exactly size - 1 draws.
+  static void shuffleArray(std::vector<int>& values);
 };
+
+// The shuffle's random source: lrand48() modulo n, n at least 1.
+int myrandom(int n);

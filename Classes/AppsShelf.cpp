@@ -1,0 +1,177 @@
+#include "AppsShelf.h"
+
+#include <new>
+
+#include "LocalizationManager.h"
+#include "engine/base/Log.h"
+#include "engine/actions/CallbackAction.h"
+#include "engine/actions/Delay.h"
+#include "engine/actions/MoveTo.h"
+#include "engine/actions/Sequence.h"
+#include "engine/events/NotificationHub.h"
+#include "engine/files/FileSystem.h"
+#include "engine/image/Image.h"
+#include "engine/net/HttpClient.h"
+#include "engine/scene/ImageButton.h"
+#include "engine/scene/Menu.h"
+#include "engine/textures/TextureCache.h"
+#include "engine/webview/WebView.h"
+
+namespace {
+
+constexpr const char* kTag = "AppsShelf";
+constexpr float kIconScale = 0.4f;
+
+const char* panelStateName(AppsShelf::PanelState state) {
+  switch (state) {
+    case AppsShelf::PanelState::Parked: return "parked";
+    case AppsShelf::PanelState::Opening: return "opening";
+    case AppsShelf::PanelState::Open: return "open";
+    case AppsShelf::PanelState::Closing: return "closing";
+  }
+  return "?";
+}
+
+}  // namespace
+
+AppsShelf* AppsShelf::createOnLayer(engine::Layer* host) {
+  auto* shelf = new (std::nothrow) AppsShelf();
+  if (shelf != nullptr && shelf->initOnLayer(host)) {
+    shelf->autorelease();
+    return shelf;
+  }
+  delete shelf;
+  return nullptr;
+}
+
+AppsShelf::~AppsShelf() {
+  engine::NotificationHub::instance().removeObserver(this, LocalizationManager::kChangeLanguageNotification);
+  // A picture arriving after the shelf is gone has nowhere to go.
+  engine::HttpClient::shared().cancelRequestsFor(this);
+}
+
+bool AppsShelf::initOnLayer(engine::Layer* host) {
+  if (!ENGINE_CHECK(host != nullptr, "AppsShelf::createOnLayer needs the layer to put the shelf on")) return false;
+  if (!initWithColor(engine::Color4B(52, 98, 112, 255))) return false;
+  parentLayer = host;
+  setPosition(0, -contentSize().height);
+  host->addChild(this, 100);
+  showAppsShelfIconWithMenuLayer();
+  engine::NotificationHub::instance().addObserver(this, LocalizationManager::kChangeLanguageNotification,
+                                                  [this](engine::RefCounted* object) { updateAppsIcon(object); });
+  return true;
+}
+
+void AppsShelf::showAppsShelfIconWithMenuLayer() {
+  engine::HttpClient& client = engine::HttpClient::shared();
+  // Only the newest language's picture counts: an older one landing later would cover it.
+  client.cancelRequestsFor(this);
+  engine::HttpRequest request;
+  request.url = getCorrectUrlIcon();
+  request.type = engine::HttpMethod::Get;
+  request.tag = kImageTag;
+  request.owner = this;
+  request.completion = [this](engine::HttpClient& from, const engine::HttpResponse& response) {
+    saveImageFromDisk(from, response);
+  };
+  client.send(std::move(request));
+}
+
+void AppsShelf::saveImageFromDisk(engine::HttpClient&, const engine::HttpResponse& response) {
+  if (!response.succeeded) return;  // the client logged why
+  // A body that is not a picture leaves the file as an earlier run wrote it; building the
+  // button from it would show a stale picture, so this run goes on without a new button.
+  engine::Image image;
+  if (!image.initWithBytes(response.body, response.request.url)) return;  // the decoder logged it
+  const std::string path = engine::FileSystem::instance().writableDir() + response.request.tag;
+  if (!image.saveToFile(path, false)) return;  // the encoder logged it
+  createMoreGamesButtonWithPath(path);
+}
+
+void AppsShelf::createMoreGamesButtonWithPath(std::string path) {
+  // The file was just rewritten: a texture cached from an earlier download would show instead.
+  engine::TextureCache::instance().removeTexture(path);
+  engine::ImageButton* item =
+      engine::ImageButton::create(path, path, [this](engine::RefCounted* sender) { showParentalGate(sender); });
+  if (item == nullptr) return;  // the texture cache logged the file
+  item->setAnchorPoint({0, 0});
+  item->setScale(kIconScale);
+  engine::Menu* menu = engine::Menu::create({item});
+  if (menu == nullptr) return;
+  menu->setContentSize(item->contentSize());
+  menu->setAnchorPoint({0, 0});
+  menu->setPosition(0, 0);
+  item->setPosition(0, 0);
+  iconMenu = menu;
+  parentLayer->addChild(menu, 5);
+}
+
+void AppsShelf::updateAppsIcon(engine::RefCounted*) {
+  // The button on screen stays until a new one covers it.
+  iconMenu = nullptr;
+  showAppsShelfIconWithMenuLayer();
+}
+
+void AppsShelf::showParentalGate(engine::RefCounted*) { createWebView(); }
+
+void AppsShelf::createWebView() {
+  if (panelState != PanelState::Parked) return;
+  const engine::Size size = contentSize();
+
+  engine::ImageButton* closeItem = engine::ImageButton::create(
+      kCloseButtonImage, kCloseButtonImage, [this](engine::RefCounted* sender) { close(sender); });
+  engine::Menu* menu = engine::Menu::create({closeItem});
+  engine::WebView* view = engine::WebView::create();
+  if (closeItem == nullptr || menu == nullptr || view == nullptr) return;  // each logged its own failure
+  closeItem->setAnchorPoint({0, 0});
+  const engine::Size closeSize = closeItem->contentSize();
+  menu->setAnchorPoint({0, 0});
+  menu->setPosition(size.width - (closeSize.width + kMargin), size.height - (closeSize.height + kMargin));
+  closeItem->setPosition(0, 0);
+  addChild(menu, 100);
+  closeMenu = menu;
+
+  const float b = closeSize.height - kMargin;
+  view->setContentSize(engine::Size(size.width, size.height - b));
+  view->setPosition(size.width / 2, size.height / 2 - b);
+  view->loadURL(getCorrectUrlFromShelf());
+  view->setScalesPageToFit(true);
+  addChild(view, 20);
+  webView = view;
+
+  panelState = PanelState::Opening;
+  runAction(engine::Sequence::create({engine::MoveTo::create(kSlideSeconds, {0, 0}),
+                                      engine::CallbackAction::create([this] { panelState = PanelState::Open; })}));
+}
+
+void AppsShelf::close(engine::RefCounted*) {
+  if (panelState != PanelState::Opening && panelState != PanelState::Open) return;
+  panelState = PanelState::Closing;
+  stopAllActions();  // a close during the opening slide turns the panel round
+  runAction(engine::Sequence::create({engine::MoveTo::create(kSlideSeconds, {0, -contentSize().height}),
+                                      engine::Delay::create(kSlideSeconds),
+                                      engine::CallbackAction::create([this] { removePanelContents(); })}));
+}
+
+void AppsShelf::removePanelContents() {
+  // The close button goes with its menu.
+  if (closeMenu != nullptr) closeMenu->removeFromParent();
+  if (webView != nullptr) webView->removeFromParent();
+  closeMenu = nullptr;
+  webView = nullptr;
+  panelState = PanelState::Parked;
+}
+
+std::string AppsShelf::getCorrectUrlIcon() const {
+  return LocalizationManager::getInstanse()->getStringForKey("APPS_SHELF_ICON_URL_ANDROID");
+}
+
+std::string AppsShelf::getCorrectUrlFromShelf() const {
+  return LocalizationManager::getInstanse()->getStringForKey("APPS_SHELF_SITE_URL_ANDROID");
+}
+
+void AppsShelf::writeStateFields(engine::JsonWriter& writer) const {
+  ColorLayer::writeStateFields(writer);
+  writer.Key("panel");
+  writer.String(panelStateName(panelState));
+}

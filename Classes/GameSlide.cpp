@@ -1,0 +1,129 @@
+#include "GameSlide.h"
+
+#include <new>
+
+#include "MainImage.h"
+#include "TrazelPoint.h"
+#include "Utils.h"
+#include "engine/app/SceneManager.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Sprite.h"
+
+namespace {
+constexpr const char* kTag = "GameSlide";
+}
+
+GameSlide* GameSlide::createWithType(PictureName type) {
+  auto* slide = new (std::nothrow) GameSlide();
+  if (slide != nullptr && slide->initWithType(type)) {
+    slide->autorelease();
+    return slide;
+  }
+  delete slide;
+  return nullptr;
+}
+
+bool GameSlide::initWithType(PictureName type) {
+  visibleSize = engine::SceneManager::instance().visibleSize();
+  // Only a damaged stored deck can name a value without a loader.
+  if (!runLoader(type)) {
+    ENGINE_LOGE(kTag, "no picture %d", static_cast<int>(type));
+    return false;
+  }
+  // The page relies on all three; a missing picture file refuses the slide instead.
+  if (backgroundImage == nullptr || destinationPicture == nullptr || pointsArray == nullptr) {
+    ENGINE_LOGE(kTag, "picture %d (%s) could not be built", static_cast<int>(type), catalogueEntry(type)->word);
+    return false;
+  }
+  return true;
+}
+
+GameSlide::~GameSlide() {
+  if (pointsArray) pointsArray->clear();
+  if (backgroundImage != nullptr) backgroundImage->release();
+  if (destinationPicture != nullptr) destinationPicture->release();
+}
+
+std::string GameSlide::getSoundName() const { return soundName; }
+
+void GameSlide::setSoundName(std::string name) { soundName = std::move(name); }
+
+void GameSlide::createBackgroundImageByPath(const char* path) {
+  backgroundImagePath = path;
+  backgroundImage = engine::Sprite::create(path);
+  if (backgroundImage == nullptr) return;
+  backgroundImage->retain();
+  backgroundImage->setPosition(visibleSize.width * 0.5f, visibleSize.height * 0.5f);
+  engine::Size content = backgroundImage->contentSize();
+  // Cover the screen, keeping the aspect ratio; the overflow lies off screen.
+  backgroundImage->setScale(
+      Utils::getMax(visibleSize.height / content.height, visibleSize.width / content.width));
+}
+
+void GameSlide::createDestinationPictureByPath(const char* path) {
+  destinationImagePath = path;
+  destinationPicture = MainImage::createWithFileName(path, soundName);
+  if (destinationPicture == nullptr) return;
+  destinationPicture->setScale(0.9f);
+  destinationPicture->retain();
+  // There from the start at full size, invisible until the page reveals it.
+  destinationPicture->setOpacity(0);
+  destinationPicture->setPosition(visibleSize.width * 0.5f, visibleSize.height * 0.5f);
+}
+
+void GameSlide::createPointsArray() { pointsArray = std::make_unique<engine::RefVector<TrazelPoint>>(); }
+
+void GameSlide::addPointToPointsArray(float x, float y, int number) {
+  // Without the picture there is no grid to place the dot on; initWithType refuses the slide.
+  if (destinationPicture == nullptr || !pointsArray) return;
+  engine::Vec2 point = getRealPointFromAbstractPoint(x, y);
+  pointsArray->pushBack(TrazelPoint::create(point.x, point.y, number));
+}
+
+engine::Size GameSlide::getCellSizeForDestinationPicture25And15HOrW() const {
+  if (destinationPicture == nullptr) return {};
+  engine::Rect box = destinationPicture->boundingBox();
+  float w = box.size.width;
+  float h = box.size.height;
+  if (w > h) return {w / 25, h / 15};
+  return {w / 15, h / 25};
+}
+
+engine::Vec2 GameSlide::getRealPointFromAbstractPoint(float x, float y) const {
+  engine::Rect box = destinationPicture->boundingBox();
+  float left = destinationPicture->position().x - box.size.width / 2;
+  float bottom = destinationPicture->position().y - box.size.height / 2;
+  engine::Size cell = getCellSizeForDestinationPicture25And15HOrW();
+  return {cell.width * x + left, cell.height * y + bottom};
+}
+
+std::vector<GameSlide::PictureName> GameSlide::getGroupOneNames() {
+  using enum PictureName;
+  return {Crab,     Dog,        Dolphin,   Dragonfly, Eagle,   Elephant,  Elk,       Flamingo, Fox,
+          Frog,     Giraffe,    Hedgehog,  Antelope,  Bear,    Cat,       Horse,     Whale,    Jellyfish,
+          Heron,    Kangaroo,   Seahorse,  Shark,     Shell,   Blackcock, Starfish,  Swan,     Tiger,
+          Rooster,  Octopus,    Bullfinch, Butterfly, Butterflyfish, Pig, Lynx,      Platypus, Pelican,
+          Clownfish, Turtle,    Peacock,   Beaver,    Goose,   Monkey,    Mouse,     Jerboa,   Parrot};
+}
+
+std::vector<GameSlide::PictureName> GameSlide::getGroupTwoNames() {
+  using enum PictureName;
+  return {Airplane, Helicopter, Bicycle,    Boat,      Bulldozer,  Bus,   Car1,  Car2,      Car3,
+          Sailboat, Car4,       Car5,       Car6,      Truck,      Truck2, Snowmobile, SpaceRocket, Tractor,
+          Tram,     Anchor,     Submarine,  Plane,     Motorbike,  Motorcycle, Ufo, Liner,   Bicycle2};
+}
+
+std::vector<GameSlide::PictureName> GameSlide::getGroupThreeNames() {
+  using enum PictureName;
+  return {Balalaika, Drum,   ElectricGuitar, Bagpipe, Violin, GrandPiano, Tambourine, Microphone, Pipe, Harp,
+          Scissors,  Comb,   Vase,           Lamp,    Wardrobe, Armchair, Chair,      Table,      Shovel, Bath,
+          Bathrobe,  Glasses, Gloves,        Pants,   Hat,    Jacket,     Jacket2,    PhotoCamera, RollingPin};
+}
+
+std::vector<GameSlide::PictureName> GameSlide::getGroupFourNames() {
+  using enum PictureName;
+  return {Rose,       Cactus,   Cactus2,  Sunflower, Tulip,     Bluebell,  Chrysanthemum, Hydrangea, LiliesOfTheValley,
+          Lily,       Lake,     Fruits,   Garnet,    Strawberry, Watermelon, Apple,       Banana,    Blackberry,
+          Cherry,     Grapes,   Olives,   Mushrooms, Pear,      Pineapple, Pumpkin,       Fork,      FryingPan,
+          CuttingBoard, Colander, Jug,    Kettle,    Ladle,     Pan};
+}

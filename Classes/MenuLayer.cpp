@@ -1,0 +1,223 @@
+#include "MenuLayer.h"
+
+#include <new>
+
+#include "LocalizationManager.h"
+#include "Settings.h"
+#include "Utils.h"
+#include "engine/actions/MoveTo.h"
+#include "engine/app/SceneManager.h"
+#include "engine/base/Log.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/Touch.h"
+#include "engine/events/TouchListener.h"
+#include "engine/platform/Platform.h"
+#include "engine/scene/ImageButton.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/Sprite.h"
+
+namespace {
+
+constexpr const char* kTag = "MenuLayer";
+constexpr const char* kDropDownImage = "menuItems/menu_dropdown_active.png";
+constexpr const char* kDropUpImage = "menuItems/menu_dropup_active.png";
+
+}  // namespace
+
+MenuLayer* MenuLayer::create() {
+  auto* layer = new (std::nothrow) MenuLayer();
+  if (layer != nullptr && layer->init()) {
+    layer->autorelease();
+    return layer;
+  }
+  delete layer;
+  return nullptr;
+}
+
+bool MenuLayer::init() {
+  if (!Layer::init()) return false;
+
+  engine::TouchListener* listener = engine::TouchListener::create();
+  listener->setSwallowTouches(true);
+  listener->onBegan = [this](engine::Touch* touch, engine::TouchEvent* event) { return onMenuTouchBegan(touch, event); };
+  listener->onMoved = [this](engine::Touch* touch, engine::TouchEvent* event) { onMenuTouchMoved(touch, event); };
+  listener->onEnded = [this](engine::Touch* touch, engine::TouchEvent* event) { onMenuTouchEnded(touch, event); };
+  listener->onCancelled = [this](engine::Touch* touch, engine::TouchEvent* event) {
+    onMenuTouchCancelled(touch, event);
+  };
+  engine::EventDispatcher::instance().addTouchListener(listener, this);
+
+  menuOpen = false;
+  visibleSize = engine::SceneManager::instance().visibleSize();
+
+  menuBackground = engine::Sprite::create();
+  dropUpHandle = engine::Sprite::create(kDropUpImage);
+  dropDownHandle = engine::Sprite::create(kDropDownImage);
+  if (menuBackground == nullptr || dropUpHandle == nullptr || dropDownHandle == nullptr) {
+    ENGINE_LOGE(kTag, "the menu's panel or handles could not be made");
+    return false;
+  }
+  wideScreen = visibleSize.width / visibleSize.height > 1.5f;
+  heightFactor = wideScreen ? 0.3f : 0.23f;
+  const float menuScale = wideScreen ? 0.5f : 0.4f;
+  const float itemScale = wideScreen ? 1.0f : 0.9f;
+
+  const float w = visibleSize.width;
+  const float p = panelHeight();
+  handleSize = dropDownHandle->contentSize();
+  const float dw = handleSize.width;
+  const float dh = handleSize.height;
+
+  menuBackground->setColor(engine::Color3B::white());
+  menuBackground->setTextureRect(engine::Rect(0, 0, w, p));
+  menuBackground->setAnchorPoint({0, 0});
+  menuBackground->setPosition(0, dh);
+  dropUpHandle->setPosition(w - dw / 2, dh / 2);
+  dropDownHandle->setPosition(w - dw / 2, dh / 2);
+  addChild(menuBackground, 0);
+  addChild(dropUpHandle, 1);
+  addChild(dropDownHandle, 1);
+
+  // A unit of a sixteenth of the width and a row of a third of the panel.
+  const float unit = w * 0.25f / 4;
+  const float row = p / 3;
+  soundItem = createItem(getSoundImage(), {unit, 3 * row}, itemScale,
+                         [this](engine::RefCounted* sender) { soundButtonClicked(sender); });
+  musicItem = createItem(getMusicImage(), {4 * unit, 3 * row}, itemScale,
+                         [this](engine::RefCounted* sender) { musicButtonClicked(sender); });
+  languageItem = createItem(getCurrentLocalImageName(), {4 * unit, 0.2f * row}, itemScale,
+                            [this](engine::RefCounted*) { changeAppLanguage(); });
+  engine::Menu* buttons = engine::Menu::create({soundItem, musicItem, languageItem});
+  if (soundItem == nullptr || musicItem == nullptr || languageItem == nullptr || buttons == nullptr) {
+    ENGINE_LOGE(kTag, "the menu's buttons could not be made");
+    return false;
+  }
+  // A layer's position is its lower-left corner; the anchor at the centre makes it scale about
+  // the middle of its content rectangle.
+  buttons->setContentSize(engine::Size(w / 4, p));
+  buttons->setAnchorPoint({0.5f, 0.5f});
+  buttons->setPosition(w * 0.75f, dh);
+  buttons->setScale(menuScale);
+  addChild(buttons, 0);
+
+  setPosition(0, closedRestY());
+  return true;
+}
+
+engine::ImageButton* MenuLayer::createItem(const std::string& image, engine::Vec2 position, float scale,
+                                           std::function<void(engine::RefCounted*)> handler) {
+  engine::ImageButton* item = engine::ImageButton::create(image, "", std::move(handler));
+  if (item == nullptr) return nullptr;
+  item->setAnchorPoint({0.5f, 0.5f});
+  item->setPosition(position);
+  item->setScale(scale);
+  return item;
+}
+
+void MenuLayer::setItemImage(engine::ImageButton* item, const std::string& image) {
+  // The button keeps its place, scale and callback; only the picture it draws changes.
+  engine::Sprite* normal = item->normalSprite();
+  if (!normal->initWithFile(image)) return;  // the texture cache logged the file
+  normal->setAnchorPoint({0, 0});
+  item->setContentSize(normal->contentSize());
+}
+
+void MenuLayer::openMenu(bool slow) { moveTo(openRestY(), slow, true); }
+
+void MenuLayer::closeMenu(bool slow) { moveTo(closedRestY(), slow, false); }
+
+void MenuLayer::moveTo(float y, bool slow, bool open) {
+  if (numberOfRunningActions() > 0) return;
+  runAction(engine::MoveTo::create(slow ? kSlowMoveSeconds : kQuickMoveSeconds, {0, y}));
+  menuOpen = open;
+  dropDownHandle->setVisible(!open);
+  dropUpHandle->setVisible(open);
+}
+
+bool MenuLayer::onMenuTouchBegan(engine::Touch* touch, engine::TouchEvent*) {
+  engine::Vec2 local = convertToNodeSpace(touch->location());
+  if (!dropDownHandle->boundingBox().containsPoint(local) && !dropUpHandle->boundingBox().containsPoint(local)) {
+    return false;
+  }
+  touchBeginTime = engine::Platform::wallClockMicros();
+  lastTouchLocation = touch->location();
+  return true;
+}
+
+void MenuLayer::onMenuTouchMoved(engine::Touch* touch, engine::TouchEvent*) {
+  const engine::Vec2 location = touch->location();
+  const float d = lastTouchLocation.y - location.y;  // positive when the finger moves down
+  const float candidate = position().y - d;
+  // A step that would reach or pass a rest position is dropped whole, so the layer only ever
+  // stands strictly between them while dragged.
+  if (d > 0 ? candidate > openRestY() : candidate < closedRestY()) setPosition(0, candidate);
+  lastTouchLocation = location;
+}
+
+void MenuLayer::onMenuTouchEnded(engine::Touch*, engine::TouchEvent*) {
+  if (engine::Platform::wallClockMicros() - touchBeginTime < kTapMicros) {
+    if (menuOpen) {
+      closeMenu(true);
+    } else {
+      openMenu(true);
+    }
+  }
+  // After a tap the slow move just started runs on and this is refused.
+  snapToNearerRest();
+}
+
+void MenuLayer::onMenuTouchCancelled(engine::Touch*, engine::TouchEvent*) { snapToNearerRest(); }
+
+void MenuLayer::snapToNearerRest() {
+  if (position().y < midpointY()) {
+    openMenu(false);
+  } else {
+    closeMenu(false);
+  }
+}
+
+void MenuLayer::soundButtonClicked(engine::RefCounted*) {
+  Settings::setSoundEnabled(!Settings::isSoundEnabled());
+  setItemImage(soundItem, getSoundImage());
+}
+
+void MenuLayer::musicButtonClicked(engine::RefCounted*) {
+  Settings::setMusicEnabled(!Settings::isMusicEnabled());
+  setItemImage(musicItem, getMusicImage());
+  if (Settings::isMusicEnabled()) {
+    Utils::playBackgroundMusic("background_music.mp3");
+  } else {
+    Utils::stopAllSounds();
+  }
+}
+
+void MenuLayer::changeAppLanguage() {
+  // Destroys the manager it is called on; nothing of it is used afterwards.
+  LocalizationManager::getInstanse()->changeLanguage();
+  setItemImage(languageItem, getCurrentLocalImageName());
+}
+
+std::string MenuLayer::getSoundImage() {
+  return Settings::isSoundEnabled() ? "menuItems/sound_on.png" : "menuItems/sound_off.png";
+}
+
+std::string MenuLayer::getMusicImage() {
+  return Settings::isMusicEnabled() ? "menuItems/music_on.png" : "menuItems/music_off.png";
+}
+
+std::string MenuLayer::getCurrentLocalImageName() {
+  // The language in force, which follows the device until the player picks one. The stored
+  // value alone reads English on a Russian device's first start while the Russian table is in
+  // use, and the first press would then seem to do nothing.
+  return LocalizationManager::getCurrentLocal() == Local::English ? "menuItems/eng.png" : "menuItems/ru.png";
+}
+
+void MenuLayer::writeStateFields(engine::JsonWriter& writer) const {
+  Layer::writeStateFields(writer);
+  writer.Key("menuOpen");
+  writer.Bool(menuOpen);
+  writer.Key("wideScreen");
+  writer.Bool(wideScreen);
+  writer.Key("heightFactor");
+  writer.Double(heightFactor);
+}

@@ -1,0 +1,142 @@
+#include "TrazelPoint.h"
+
+#include <new>
+
+#include "AnimationsManager.h"
+#include "LocalizationManager.h"
+#include "Utils.h"
+#include "engine/actions/ScaleBy.h"
+#include "engine/actions/Sequence.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/Touch.h"
+#include "engine/events/TouchListener.h"
+#include "engine/scene/BitmapLabel.h"
+#include "engine/scene/Sprite.h"
+
+namespace {
+
+constexpr const char* kFlashKey = "scheduleFlashPoint";
+constexpr const char* kFont = "fonts/roboto_white_36/font.fnt";
+
+}  // namespace
+
+TrazelPoint* TrazelPoint::create(float x, float y, int number) {
+  auto* point = new (std::nothrow) TrazelPoint();
+  if (point != nullptr && point->initWithStartPoint(x, y, number)) {
+    point->autorelease();
+    return point;
+  }
+  delete point;
+  return nullptr;
+}
+
+bool TrazelPoint::initWithStartPoint(float x, float y, int startNumber) {
+  if (!Node::init()) return false;
+  marked = false;
+  number = startNumber;
+  setPosition(x, y);
+  if (!addColorPointsToScreen() || !addNumberToScreen()) return false;
+  setAnchorPoint({0.5f, 0.5f});
+  createEventListhener();
+  return true;
+}
+
+bool TrazelPoint::addColorPointsToScreen() {
+  engine::Sprite* disc = engine::Sprite::create("dot_blue.png");
+  if (disc == nullptr) return false;
+  disc->setScale(0.5f);
+  // The dot is a little smaller than its picture, which has a soft margin.
+  engine::Size picture = disc->contentSize();
+  setContentSize({picture.width * 0.6f, picture.height * 0.7f});
+  disc->setPosition(contentCentre());
+  addChild(disc, 1, kBlueDiscTag);
+  return true;
+}
+
+bool TrazelPoint::addNumberToScreen() {
+  engine::BitmapLabel* label =
+      engine::BitmapLabel::create(dotgame::to_string(number), kFont, 0, engine::TextAlignment::Left, {});
+  if (label == nullptr) return false;
+  label->setVerticalAlignment(engine::VerticalTextAlignment::Center);
+  label->setScale(0.8f);
+  label->setPosition(contentCentre());
+  addChild(label, 2);
+  return true;
+}
+
+void TrazelPoint::createEventListhener() {
+  engine::TouchListener* listener = engine::TouchListener::create();
+  listener->setSwallowTouches(false);
+  listener->onBegan = [this](engine::Touch* touch, engine::TouchEvent* event) { return onTouchBegin(touch, event); };
+  engine::EventDispatcher::instance().addTouchListener(listener, this);
+}
+
+engine::Vec2 TrazelPoint::contentCentre() const {
+  return {contentSize().width * 0.5f, contentSize().height * 0.5f};
+}
+
+bool TrazelPoint::onTouchBegin(engine::Touch* touch, engine::TouchEvent* event) {
+  static_cast<void>(event);
+  // The bounding box is in the parent's space; the touch is in the scene's.
+  engine::Vec2 location = parent() != nullptr ? parent()->convertToNodeSpace(touch->location()) : touch->location();
+  if (boundingBox().containsPoint(location)) {
+    AnimationsManager::onePulseAnimations(this);
+    playNumberSound();
+  }
+  // Never claimed: the page beneath must see the same touch to start or go on tracing.
+  return false;
+}
+
+void TrazelPoint::setCheck() {
+  marked = true;
+  Utils::playSound("click_01.mp3");
+  removeChildByTag(kBlueDiscTag, true);
+  engine::Sprite* purple = engine::Sprite::create("dot_purple.png");
+  if (purple != nullptr) {
+    purple->setScale(0.5f);
+    purple->setPosition(contentCentre());
+    addChild(purple, 0);
+  }
+  // A burst already under way runs to its end; only later ones are cancelled.
+  unscheduleFlashPoint();
+}
+
+engine::Rect TrazelPoint::getRectOfNumber() const {
+  return {position().x, position().y, contentSize().width, contentSize().height};
+}
+
+void TrazelPoint::flashColors() {
+  schedule([this](float elapsed) { scheduleFlashPoint(elapsed); }, kFlashKey, kFlashInterval, kFlashRepeats,
+           kFlashInterval);
+}
+
+void TrazelPoint::unscheduleFlashPoint() { unschedule(kFlashKey); }
+
+bool TrazelPoint::isFlashing() const { return isScheduled(kFlashKey); }
+
+void TrazelPoint::scheduleFlashPoint(float elapsed) {
+  static_cast<void>(elapsed);
+  changeFlashColors();
+}
+
+void TrazelPoint::changeFlashColors() {
+  // A tap pulse still running wins; the next burst comes at the next interval.
+  if (numberOfRunningActions() > 0) return;
+  auto swell = [] { return engine::ScaleBy::create(0.35f, 1.3f); };
+  auto shrink = [] { return engine::ScaleBy::create(0.35f, 1.3f)->reverse(); };
+  runAction(engine::Sequence::create({swell(), shrink(), swell(), shrink(), swell(), shrink()}));
+}
+
+void TrazelPoint::playNumberSound() {
+  std::string folder = LocalizationManager::getInstanse()->getStringForKey("game_resourses_sound_number_path");
+  Utils::playSound(folder + dotgame::to_string(number) + ".mp3");
+}
+
+void TrazelPoint::writeStateFields(engine::JsonWriter& writer) const {
+  writer.Key("number");
+  writer.Int(number);
+  writer.Key("marked");
+  writer.Bool(marked);
+  writer.Key("flashing");
+  writer.Bool(isFlashing());
+}

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "GameSlide.h"
+#include "GameTestEnvironment.h"
+#include "Settings.h"
+#include "Utils.h"
+#include "engine/platform/Platform.h"
+#include "engine/storage/KeyValueStore.h"
+
+namespace {
+
+std::string storedDeck() { return engine::KeyValueStore::instance().getString(Settings::kShuffleArrayKey); }
+void storeDeck(const std::string& text) { engine::KeyValueStore::instance().setString(Settings::kShuffleArrayKey, text); }
+
+}  // namespace
+
+class Deck : public GameTestEnvironment {
+ protected:
+  void SetUp() override {
+    GameTestEnvironment::SetUp();
+    engine::Platform::useFrameClock(0);  // decks are seeded with 0
+  }
+  void TearDown() override {
+    engine::Platform::useSystemClock();
+    GameTestEnvironment::TearDown();
+  }
+};
+
+TEST_F(Deck, aStoredDeckDealsItsFirstEntry) {
+  struct Case {
+    const char* stored;
+    int dealt;
+    const char* rest;
+  };
+  const Case cases[] = {{"111,27,51", 111, "27,51"}, {"17", 17, ""}, {"3,,12", 3, "0,12"}};
+  for (const Case& c : cases) {
+    storeDeck(c.stored);
+    EXPECT_EQ(Settings::getCurrentPictureNumber(), c.dealt) << c.stored;
+    EXPECT_EQ(storedDeck(), c.rest) << c.stored;
+  }
+}
+
+TEST_F(Deck, seedZeroShufflesAsTheGeneratorDictates) {
+  srand48(0);
+  std::vector<int> small{10, 20, 30, 40, 50};
+  Settings::shuffleArray(small);
+  EXPECT_EQ(small, (std::vector<int>{20, 50, 40, 30, 10}));
+
+  // No stored deck: a fresh one of 134 is built and dealt from at once.
+  EXPECT_EQ(Settings::getCurrentPictureNumber(), static_cast<int>(GameSlide::PictureName::Ufo));
+  EXPECT_EQ(storedDeck().rfind("111,27,51,4,8,", 0), 0u) << storedDeck();
+  EXPECT_EQ(Utils::getArrayFromString(storedDeck(), ',').size(), 133u);
+}
+
+TEST_F(Deck, aFullDeckDealsEveryEntryOnceAndTheNextDeckStartsAgain) {
+  std::vector<int> first;
+  for (int i = 0; i < 134; ++i) first.push_back(Settings::getCurrentPictureNumber());
+  EXPECT_EQ(storedDeck(), "");
+  std::vector<int> sorted = first;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  EXPECT_EQ(std::count(first.begin(), first.end(), static_cast<int>(GameSlide::PictureName::Whale)), 1);
+  EXPECT_EQ(std::count(first.begin(), first.end(), static_cast<int>(GameSlide::PictureName::Lake)), 1);
+  EXPECT_EQ(std::count(first.begin(), first.end(), static_cast<int>(GameSlide::PictureName::CementMixer)), 0);
+
+  // Built within the same second, the next deck is the same deck.
+  std::vector<int> second;
+  for (int i = 0; i < 134; ++i) second.push_back(Settings::getCurrentPictureNumber());
+  EXPECT_EQ(second, first);
+}
+
+TEST_F(Deck, aStoredValueThatNamesNoPictureStartsANewDeck) {
+  for (const char* damaged : {"200,5", "5,-1"}) {
+    storeDeck(damaged);
+    EXPECT_EQ(Settings::getCurrentPictureNumber(), static_cast<int>(GameSlide::PictureName::Ufo)) << damaged;
+    EXPECT_NE(journalLines("Settings").find("names no picture"), std::string::npos);
+  }
+}

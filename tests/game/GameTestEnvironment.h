@@ -1,0 +1,56 @@
+#pragma once
+// A fresh little world for each test: its own asset root and writable directory under a
+// temporary folder, an empty key-value store, no localisation instance, no observers and the
+// device language given by the test, headless audio with an empty journal. Everything is undone in TearDown.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "GameApplication.h"
+#include "engine/app/Engine.h"
+
+namespace engine {
+class Node;
+}
+
+class GameTestEnvironment : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes `text` as the asset `name` (folders are created).
+  void writeAsset(const std::string& name, const std::string& text);
+  // Copies the committed string tables into the asset root.
+  void copyStringTables();
+  // Copies the small fixture sound to each of `names` in the asset root.
+  void addSounds(std::initializer_list<const char*> names);
+  // Closes and reopens the store, forgets the localisation instance: what a new start sees.
+  void restart();
+  void setDeviceLocale(const std::string& locale);
+
+  // Writes a plain RGBA picture of `width` x `height` pixels as the PNG asset `name`.
+  void writePicture(const std::string& name, int width, int height);
+  // The splash picture and the background music the launch asks for.
+  void addLaunchAssets();
+
+  // An engine on the headless renderer with a frame of width x height pixels, and the game
+  // launched on it (as the host does). closeGame() (also run by TearDown) takes both down.
+  void launchGame(int width, int height);
+  void closeGame();
+  // Runs frames of 1/60 s until `seconds` of frame time have passed.
+  void runFor(double seconds);
+  // The class of the running scene's first layer ("SplashScreen", "GameLayer"); the name of
+  // the running scene itself while a transition runs.
+  static std::string runningLayerClass();
+
+  // Log lines under `tag` since the test began, joined by newlines.
+  static std::string journalLines(const std::string& tag);
+
+  std::unique_ptr<engine::Engine> engine_;
+  std::unique_ptr<GameApplication> application_;
+  std::filesystem::path root_;
+  std::filesystem::path assets_;
+};
