@@ -19,6 +19,43 @@ double segmentDistance(PixelPoint p, PixelPoint a, PixelPoint b) {
   return std::hypot(p.x - (a.x + t * vx), p.y - (a.y + t * vy));
 }
 
+// How far the outline strays from the two sides a dot at `j` would make between its
+// neighbours `a` and `b` (indices may pass n, meaning once round): the area between them.
+double strayOf(const std::vector<PixelPoint>& loop, size_t a, size_t j, size_t b) {
+  const size_t n = loop.size();
+  double sum = 0;
+  for (size_t k = a + 1; k < j; ++k) sum += segmentDistance(loop[k % n], loop[a % n], loop[j % n]);
+  for (size_t k = j + 1; k < b; ++k) sum += segmentDistance(loop[k % n], loop[j % n], loop[b % n]);
+  return sum;
+}
+
+// Greedy insertion fixes each dot for good; sliding every dot but the first along the outline,
+// between its neighbours, to where the two sides fit the outline best repairs its early guesses.
+void refine(const std::vector<PixelPoint>& loop, const std::vector<bool>& usable,
+            const std::vector<GridPoint>& snapped, std::vector<size_t>& chosen) {
+  const size_t n = loop.size();
+  for (int sweep = 0; sweep < 10; ++sweep) {
+    bool moved = false;
+    for (size_t i = 1; i < chosen.size(); ++i) {
+      size_t a = chosen[i - 1], b = i + 1 < chosen.size() ? chosen[i + 1] : n;
+      size_t best = chosen[i];
+      double bestStray = strayOf(loop, a, best, b);
+      for (size_t j = a + 1; j < b; ++j) {
+        if (!usable[j] || j == chosen[i]) continue;
+        bool spaced = true;
+        for (size_t c = 0; c < chosen.size() && spaced; ++c)
+          spaced = c == i || DotGrid::distance(snapped[j], snapped[chosen[c]]) >= DotGrid::kMinSpacing;
+        if (!spaced) continue;
+        double stray = strayOf(loop, a, j, b);
+        if (stray < bestStray - 1e-9) bestStray = stray, best = j;
+      }
+      moved = moved || best != chosen[i];
+      chosen[i] = best;
+    }
+    if (!moved) break;
+  }
+}
+
 }  // namespace
 
 TraceResult DotTracer::trace(const Raster& picture, int count) {
@@ -94,6 +131,7 @@ TraceResult DotTracer::trace(const Raster& picture, int count) {
     result.problem = "only " + std::to_string(chosen.size()) + " dots fit the spacing";
     return result;
   }
+  refine(loop, usable, snapped, chosen);
   for (size_t i : chosen) result.dots.push_back(snapped[i]);
   return result;
 }
