@@ -92,17 +92,18 @@ double SoundClip::voicedLoudnessDb() const {
   const std::vector<float> m = mono();
   std::vector<double> x(m.begin(), m.end());
   kWeight(x, rate_);
+  // 50 ms windows every 10 ms: overlapping, so a short word's measure does not hang on where
+  // the window grid falls.
   const std::size_t n = std::max<std::size_t>(1, static_cast<std::size_t>(0.05 * rate_));
+  const std::size_t hop = std::max<std::size_t>(1, static_cast<std::size_t>(0.01 * rate_));
+  std::vector<double> running(x.size() + 1, 0.0);
+  for (std::size_t i = 0; i < x.size(); ++i) running[i + 1] = running[i] + x[i] * x[i];
   std::vector<double> energies;
-  for (std::size_t i = 0; i + n <= x.size(); i += n) {
-    double sum = 0;
-    for (std::size_t j = i; j < i + n; ++j) sum += x[j] * x[j];
-    energies.push_back(sum / static_cast<double>(n));
-  }
+  for (std::size_t i = 0; i + n <= x.size(); i += hop) energies.push_back((running[i + n] - running[i]) / static_cast<double>(n));
   if (energies.empty()) return -200.0;
   const double loudest = *std::max_element(energies.begin(), energies.end());
   if (loudest <= 0) return -200.0;
-  const double gate = loudest * std::pow(10.0, -2.0);
+  const double gate = loudest * std::pow(10.0, -2.0);  // 20 dB under the loudest window
   double sum = 0;
   int count = 0;
   for (double e : energies) {

@@ -22,7 +22,7 @@ class SoundClip {
   float sample(std::size_t frame, int channel) const;
 
   // Loudness of the voiced part in dB full scale: the K-weighted mean square over the 50 ms
-  // frames within 20 dB of the loudest one (the generator levels the clips by the same rule).
+  // windows (10 ms apart) within 20 dB of the loudest one; the generator levels by the same rule.
   double voicedLoudnessDb() const;
   double peakDb() const;
 

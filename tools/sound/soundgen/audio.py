@@ -82,15 +82,22 @@ def kWeighted(x, rate):
     return _biquad(_biquad(x, *shelf), *highpass)
 
 
-def loudnessDb(pcm, frame_seconds=0.05, relative_gate_db=20.0):
+def loudnessDb(pcm, window_seconds=0.05, hop_seconds=0.01, relative_gate_db=20.0):
     """Loudness of the voiced part in dB relative to full scale: the K-weighted mean square over
-    the 50 ms frames that lie within 20 dB of the loudest frame, so leading and trailing quiet and
-    the pauses inside a word do not count. tests/sound measures the decoded files the same way."""
+    the 50 ms windows (10 ms apart) that lie within 20 dB of the loudest window, so leading and
+    trailing quiet and the pauses inside a word do not count. The windows overlap so that a short
+    word's measure does not depend on where the window grid happens to fall. tests/sound
+    measures the decoded files the same way."""
     x = kWeighted(pcm.mono(), pcm.rate)
-    n = max(1, int(frame_seconds * pcm.rate))
-    energies = [sum(v * v for v in x[i:i + n]) / n for i in range(0, len(x) - n + 1, n)]
-    if not energies:
-        energies = [sum(v * v for v in x) / max(1, len(x))]
+    n = max(1, int(window_seconds * pcm.rate))
+    hop = max(1, int(hop_seconds * pcm.rate))
+    running = [0.0]
+    for v in x:
+        running.append(running[-1] + v * v)
+    if len(x) < n:
+        energies = [running[-1] / max(1, len(x))]
+    else:
+        energies = [(running[i + n] - running[i]) / n for i in range(0, len(x) - n + 1, hop)]
     loudest = max(energies)
     if loudest <= 0.0:
         return -200.0

@@ -5,7 +5,8 @@ from pathlib import Path
 
 from . import audio, programs
 
-VOICE_RATE = 22050
+# The rate the game mixes at, so the player never resamples (and never adds images of its own).
+VOICE_RATE = 44100
 VOICE_BITRATE = 64
 # Loudness of every spoken clip (K-weighted, voiced part; see audio.loudnessDb). Speech peaks
 # lie some 10 to 16 dB above this, so the target leaves head-room below full scale.
@@ -44,8 +45,17 @@ def levelled(pcm, target_db):
     return audio.scaled(pcm, gain)
 
 
+def decodedLoudnessDb(mp3_path, work_dir):
+    """Loudness of the MP3 as a player hears it: the encoder's low-pass takes some of the high
+    band that the loudness weighting counts, more from hissing words than from humming ones."""
+    wav = Path(work_dir) / "decoded.wav"
+    programs.run(["lame", "--quiet", "--decode", mp3_path, wav])
+    return audio.loudnessDb(audio.readWav(wav))
+
+
 def makeVoiceClip(voice, text, mp3_path):
-    """Synthesises `text` with `voice` into mp3_path; returns (seconds, loudness dB, peak dB)."""
+    """Synthesises `text` with `voice` into mp3_path; returns (seconds, loudness dB of the
+    decoded MP3, peak dB)."""
     with tempfile.TemporaryDirectory(prefix="dotgame-sound-") as tmp:
         work = Path(tmp)
         raw = work / "raw.wav"
@@ -57,7 +67,13 @@ def makeVoiceClip(voice, text, mp3_path):
         final = work / "final.wav"
         audio.writeWav(final, pcm)
         encodeMp3(final, mp3_path, VOICE_BITRATE, 1)
-        return pcm.seconds(), audio.loudnessDb(pcm), audio.amplitudeDb(audio.peak(pcm))
+        # One correction for what the encoding lost, so the clips match as they are played.
+        loss = decodedLoudnessDb(mp3_path, work) - audio.loudnessDb(pcm)
+        if abs(loss) > 0.2 and audio.peak(pcm) * audio.dbToGain(-loss) <= PEAK_LIMIT:
+            pcm = audio.scaled(pcm, audio.dbToGain(-loss))
+            audio.writeWav(final, pcm)
+            encodeMp3(final, mp3_path, VOICE_BITRATE, 1)
+        return pcm.seconds(), decodedLoudnessDb(mp3_path, work), audio.amplitudeDb(audio.peak(pcm))
 
 
 def makeClip(pcm, mp3_path, bitrate):
