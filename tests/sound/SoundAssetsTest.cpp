@@ -67,6 +67,8 @@ struct Clip {
   std::string path;  // relative to the sounds folder
   double seconds = 0;
   double loudnessDb = 0;
+  double leadingSilence = 0;
+  double trailingSilence = 0;
 };
 
 class SoundAssets : public ::testing::Test {
@@ -89,7 +91,8 @@ class SoundAssets : public ::testing::Test {
           missing_.push_back(path);
           continue;
         }
-        clips_.push_back({path, decoded->seconds(), decoded->voicedLoudnessDb()});
+        clips_.push_back({path, decoded->seconds(), decoded->voicedLoudnessDb(), decoded->leadingSilenceSeconds(),
+                          decoded->trailingSilenceSeconds()});
       }
     }
   }
@@ -123,6 +126,9 @@ TEST_F(SoundAssets, EveryNameAndNumberHasADecodableClipOfSpeakingLength) {
   for (const Clip& clip : clips_) {
     EXPECT_GE(clip.seconds, 0.2) << clip.path << " is too short to be a word";
     EXPECT_LE(clip.seconds, 2.5) << clip.path << " is too long for a name or number";
+    // A tapped dot speaks at once: the synthesiser's own lead-in and trail of silence are cut.
+    EXPECT_LE(clip.leadingSilence, 0.05) << clip.path << " starts with silence";
+    EXPECT_LE(clip.trailingSilence, 0.18) << clip.path << " ends with silence";
   }
 }
 

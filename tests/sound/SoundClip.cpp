@@ -115,6 +115,36 @@ double SoundClip::voicedLoudnessDb() const {
   return 10.0 * std::log10(sum / count);
 }
 
+void SoundClip::soundingFrames(std::size_t& first, std::size_t& last, std::size_t& count) const {
+  const std::vector<float> m = mono();
+  const std::size_t n = std::max<std::size_t>(1, static_cast<std::size_t>(rate_ / 100));
+  std::vector<double> rms;
+  for (std::size_t i = 0; i + n <= m.size(); i += n) {
+    double sum = 0;
+    for (std::size_t j = i; j < i + n; ++j) sum += static_cast<double>(m[j]) * m[j];
+    rms.push_back(std::sqrt(sum / static_cast<double>(n)));
+  }
+  count = rms.size();
+  first = 0;
+  last = count == 0 ? 0 : count - 1;
+  if (count == 0) return;
+  const double gate = *std::max_element(rms.begin(), rms.end()) * 0.01;  // -40 dB
+  while (first < last && rms[first] < gate) ++first;
+  while (last > first && rms[last] < gate) --last;
+}
+
+double SoundClip::leadingSilenceSeconds() const {
+  std::size_t first = 0, last = 0, count = 0;
+  soundingFrames(first, last, count);
+  return static_cast<double>(first) / 100.0;
+}
+
+double SoundClip::trailingSilenceSeconds() const {
+  std::size_t first = 0, last = 0, count = 0;
+  soundingFrames(first, last, count);
+  return count == 0 ? 0.0 : static_cast<double>(count - 1 - last) / 100.0;
+}
+
 double SoundClip::peakDb() const {
   float top = 0;
   for (float s : samples_) top = std::max(top, std::fabs(s));

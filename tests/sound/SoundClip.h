@@ -25,10 +25,16 @@ class SoundClip {
   // windows (10 ms apart) within 20 dB of the loudest one; the generator levels by the same rule.
   double voicedLoudnessDb() const;
   double peakDb() const;
+  // Seconds before the first and after the last 10 ms frame that comes within 40 dB of the
+  // loudest frame: the silence a listener waits through before the word and after it.
+  double leadingSilenceSeconds() const;
+  double trailingSilenceSeconds() const;
 
  private:
   SoundClip(std::vector<float> samples, int rate, int channels);
   std::vector<float> mono() const;
+  // Indices of the first and last sounding 10 ms frames, and the frame count.
+  void soundingFrames(std::size_t& first, std::size_t& last, std::size_t& count) const;
 
   std::vector<float> samples_;
   int rate_ = 0;
