@@ -12,6 +12,7 @@
 #include "engine/text/BitmapFont.h"
 #include "tools/assetgen/AssetPlan.h"
 #include "tools/assetgen/DotsFile.h"
+#include "tools/assetgen/JobRunner.h"
 #include "tools/assetgen/Silhouette.h"
 
 using namespace assetgen;
@@ -125,4 +126,33 @@ TEST_F(AssetTree, DotsLieOnTheirDrawingsEdgeAndTraceItsShape) {
               overlaps.front().first, overlaps.front().second.c_str());
   RecordProperty("overlap_median", std::to_string(median));
   RecordProperty("overlap_minimum", std::to_string(overlaps.front().first));
+}
+
+TEST_F(AssetTree, GeneratingTwiceGivesTheSameBytes) {
+  // A composed picture, a drawn one, a background and the font: every kind of job.
+  std::vector<AssetJob> jobs;
+  for (AssetJob& job : plan_->jobs())
+    if (job.label.find("item_fruits") != std::string::npos || job.label.find("item_whale") != std::string::npos ||
+        job.label.find("item_background_air") != std::string::npos || job.label.find("font.fnt") != std::string::npos)
+      jobs.push_back(std::move(job));
+  ASSERT_EQ(jobs.size(), 4u);
+  auto dir = std::filesystem::temp_directory_path() / "asset_tests_twice";
+  std::filesystem::remove_all(dir);
+  auto bytesOf = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  for (const char* run : {"a", "b"}) {
+    RunSummary summary = JobRunner::run(jobs, (dir / run).string(), (dir / run / "stamps").string(), 0, "twice");
+    ASSERT_EQ(summary.built, 4) << run;
+  }
+  for (const AssetJob& job : jobs)
+    for (const std::string& out : job.outputs) {
+      std::string a = bytesOf(dir / "a" / out);
+      EXPECT_FALSE(a.empty()) << out;
+      EXPECT_EQ(a, bytesOf(dir / "b" / out)) << out << " differs between two runs";
+    }
+  std::filesystem::remove_all(dir);
 }
