@@ -121,8 +121,17 @@ class VoiceTest(unittest.TestCase):
         _, entries = voices.russianStressEntries("ё+жик")
         self.assertEqual(entries, ['(lex.add.entry \'("ежик" n (1) t))'])
         self.assertEqual(voices.russianStressEntries("кот")[1], [])
+        for bad in ("+кот", 'ко+т"))(system "x', "ca+t"):
+            with self.assertRaises(ValueError, msg=bad):
+                voices.russianStressEntries(bad)
+
+    def test_lexicon_entries_reach_the_synthesiser_only_as_syllables(self):
+        voice = voices.FestivalVoice("en", "v", {"jerboa": "((jh er) 0) ((b ow) 1) ((ax) 0)"})
+        spoken, entries = voice.spoken("a jerboa")
+        self.assertEqual(entries, ['(lex.add.entry \'("jerboa" n (((jh er) 0) ((b ow) 1) ((ax) 0))))'])
+        bad = voices.FestivalVoice("en", "v", {"jerboa": '(jh er) 1)) (system "rm'})
         with self.assertRaises(ValueError):
-            voices.russianStressEntries("+кот")
+            bad.spoken("jerboa")
 
 
 class ProgramsTest(unittest.TestCase):

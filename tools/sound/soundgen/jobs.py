@@ -7,8 +7,10 @@ from pathlib import Path
 from . import click, clips, music, programs, voices
 
 LANGUAGES = ("en", "ru")
-# Chosen by comparing the candidates that Debian ships (see the closing report of the tools):
-# the English HTS voice and the Russian unit-selection voice, both festival's.
+# The best of what Debian ships, by measure (compare_voices.py) and by what the voices are: the
+# English HTS voice is a smooth, lively statistical voice, the Russian one joins recordings of a
+# real speaker and has a large stress dictionary; espeak-ng's formant voices, the fallback, are
+# clear but flat and buzzy.
 VOICE_SETTINGS = {
     "en": ("festival", "voice_cmu_us_slt_arctic_hts"),
     "ru": ("festival", "voice_msu_ru_nsh_clunits"),

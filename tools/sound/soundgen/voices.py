@@ -5,6 +5,11 @@ import re
 from . import programs
 
 RUSSIAN_VOWELS = "аеёиоуыэюя"
+# Words and syllables become Scheme source for the synthesiser: letters and the syllable
+# notation only, so no table entry can smuggle in an expression of its own.
+RUSSIAN_WORD = re.compile(r"^[а-яё]+$")
+LATIN_WORD = re.compile(r"^[a-z']+$")
+SYLLABLES = re.compile(r"^[()a-z0-9 ]+$")
 
 
 def russianStressEntries(text):
@@ -23,6 +28,8 @@ def russianStressEntries(text):
         # The dictionary spells "ё" as "е" with a flag that restores it.
         yo = "ё" in plain.lower()
         plain_e = plain.lower().replace("ё", "е")
+        if not RUSSIAN_WORD.match(plain_e):
+            raise ValueError(f"sound: '{word}' is not a Russian word the lexicon can take")
         entries.append(f'(lex.add.entry \'("{plain_e}" n ({stressed}){" t" if yo else ""}))')
     return text.replace("+", ""), entries
 
@@ -49,6 +56,9 @@ class FestivalVoice:
         text = text.replace("-", " ")
         for word in text.lower().split():
             if word in self.lexicon:
+                if not LATIN_WORD.match(word) or not SYLLABLES.match(self.lexicon[word]):
+                    raise ValueError(f"sound: lexicon entry for '{word}' is not a plain word "
+                                     "with festival syllables")
                 entries.append(f'(lex.add.entry \'("{word}" n ({self.lexicon[word]})))')
         return text, entries
 
