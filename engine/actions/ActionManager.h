@@ -21,8 +21,8 @@ class ActionManager {
   void removeAllActions(Node* target);
   int actionCount(const Node* target) const;
 
-  // Advances every action by dt. Actions added meanwhile start in the next call; actions
-  // removed meanwhile do nothing more.
+  // Advances every action by dt. An action added meanwhile starts in this call when its node
+  // comes later in the order, else in the next; actions removed meanwhile do nothing more.
   void update(double dt);
   // Drops everything (engine shutdown, tests).
   void clear();
