@@ -22,7 +22,8 @@ class ActionManager {
   int actionCount(const Node* target) const;
 
   // Advances every action by dt. An action added meanwhile starts in this call when its node
-  // comes later in the order, else in the next; actions removed meanwhile do nothing more.
+  // already had actions and comes later in the order, else in the next; actions removed
+  // meanwhile do nothing more.
   void update(double dt);
   // Drops everything (engine shutdown, tests).
   void clear();
