@@ -34,14 +34,14 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"--headless", nullptr, "no window and no audio device; frames stepped at exactly the frame interval"},
+    {"--headless", nullptr, "no window and no audio device; frames follow at exactly the frame interval, unpaced"},
     {"--size", "WxH", "window or frame size in pixels (default 1366x768)"},
     {"--assets", "DIR", "asset root (default: assets next to the executable, else ../share/dotgame)"},
     {"--data-dir", "DIR", "writable directory (default: $XDG_DATA_HOME/dotgame or ~/.local/share/dotgame)"},
     {"--locale", "NAME", "device locale, e.g. ru_RU.UTF-8 (default: LC_ALL, LC_MESSAGES, LANG)"},
     {"--epoch", "SECONDS", "calendar time the game sees at start, for reproducible runs"},
-    {"--script", "FILE", "events to play, one 'SECONDS VERB ARGS' a line"},
-    {"--frames", "N", "stop after N frames"},
+    {"--script", "FILE", "events to play, one 'SECONDS VERB ARGS' a line; the last one ends the run"},
+    {"--frames", "N", "stop after N frames (a script then runs no longer than that)"},
     {"--state", "FILE", "write the state as JSON when the run ends"},
     {"--screenshot", "FILE", "write the last frame as PNG when the run ends"},
     {"--list-pictures", nullptr, "print the game's picture catalogue and exit"},

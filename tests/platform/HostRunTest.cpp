@@ -148,6 +148,16 @@ TEST_F(HostRunTest, ScriptTimesAreFrameTime) {
   EXPECT_EQ(document["frame"].GetInt(), 30);  // quit at 0.5 s: nothing after it runs
 }
 
+TEST_F(HostRunTest, ListPicturesPassesTheGamesAnswerThrough) {
+  requireGame();
+  const RunResult result = run({"--list-pictures", "--assets", DOTGAME_ASSET_ROOT});
+  ASSERT_EQ(result.status, 0) << result.err;
+  rapidjson::Document document;
+  document.Parse(result.out.c_str());
+  ASSERT_TRUE(document.IsArray());
+  EXPECT_GT(document.Size(), 100u);
+}
+
 TEST_F(HostRunTest, WindowRunOnTheDummyVideoDriver) {
   requireGame();
   setenv("SDL_VIDEODRIVER", "dummy", 1);
