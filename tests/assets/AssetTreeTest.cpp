@@ -33,9 +33,9 @@ class AssetTree : public ::testing::Test {
     plan_ = nullptr;
   }
   void SetUp() override {
-    ASSERT_TRUE(loaded_) << "catalogue, art map or dots.json unreadable";
     if (!std::filesystem::exists(kMedium + "fonts/roboto_white_36/font.fnt"))
       GTEST_SKIP() << "no generated asset tree at " << DOTGAME_ASSET_ROOT;
+    ASSERT_TRUE(loaded_) << "catalogue, art map, icon sets or dots.json unreadable";
   }
   static const Catalogue& catalogue() { return plan_->catalogue(); }
   static AssetPlan* plan_;

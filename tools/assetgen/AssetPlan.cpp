@@ -111,7 +111,12 @@ bool AssetPlan::load() {
   for (const char* set : {"fluent-emoji-flat", "noto"}) {
     auto icons = std::make_unique<IconSet>();
     std::string path = src + "/tools/art/node_modules/@iconify-json/" + set + "/icons.json";
-    if (icons->load(path)) iconSets_[set] = std::move(icons);
+    // Without the pinned icon sets most pictures would silently become placeholders.
+    if (!icons->load(path)) {
+      ASSETGEN_LOGE("icons", "icon set %s missing: run ./setup.sh (npm ci in tools/art)", set);
+      return false;
+    }
+    iconSets_[set] = std::move(icons);
   }
   return true;
 }

@@ -30,8 +30,8 @@ class AssetPlan {
   explicit AssetPlan(PlanInputs inputs);
   ~AssetPlan();
 
-  // Reads the catalogue, the art map, the fixed dot lists and the icon sets; false with a log
-  // line when one of the first three is unusable (a missing icon set only makes placeholders).
+  // Reads the catalogue, the art map, the fixed dot lists and the pinned icon sets; false with
+  // a log line when one of them is missing or unusable.
   bool load();
   const Catalogue& catalogue() const { return catalogue_; }
   const DotLists& fixedDots() const { return fixedDots_; }
