@@ -1,9 +1,56 @@
 #include "GameLayer.h"
 
+#include "AppsShelf.h"
+#include "MenuLayer.h"
 #include "engine/app/SceneManager.h"
+#include "engine/base/Log.h"
+#include "engine/scene/ImageButton.h"
+#include "engine/scene/Menu.h"
+
+namespace {
+
+constexpr const char* kTag = "GameLayer";
+
+}  // namespace
 
 GameLayer* GameLayer::create() { return createLayer<GameLayer>(); }
 
-void GameLayer::doInit() {}
+void GameLayer::doInit() {
+  const float w = visibleSize.width;
+  const float h = visibleSize.height;
 
-void GameLayer::backKeyPressed() { engine::SceneManager::instance().endProgram(); }
+  engine::ImageButton* arrow = engine::ImageButton::create(
+      "buttons/right_active.png", "buttons/right_locked.png",
+      [this](engine::RefCounted* sender) { moveToNextSlide(sender); });
+  engine::Menu* arrowMenu = engine::Menu::create({arrow});
+  if (arrow != nullptr && arrowMenu != nullptr) {
+    arrow->setScale(0.6f);
+    // One item: the row is centred on the menu's origin whatever the padding.
+    arrowMenu->alignItemsHorizontally((w - 2 * arrow->boundingBox().size.width) - w * 0.025f);
+    arrowMenu->setPosition(w * 0.94f, h * 0.1f);
+    arrowMenu->setTag(kArrowMenuTag);
+  } else {
+    ENGINE_LOGE(kTag, "the arrow button could not be made");
+    arrowMenu = nullptr;
+  }
+
+  menuLayer = MenuLayer::create();
+  if (menuLayer != nullptr) {
+    addChild(menuLayer, kMenuLayerZOrder);
+  } else {
+    ENGINE_LOGE(kTag, "the drop-down menu could not be made");
+  }
+
+  if (arrowMenu != nullptr) addChild(arrowMenu, kArrowMenuZOrder);
+  AppsShelf::createOnLayer(this);
+}
+
+void GameLayer::moveToNextSlide(engine::RefCounted*) {}
+
+void GameLayer::backKeyPressed() {
+  if (menuLayer != nullptr && menuLayer->isMenuOpen()) {
+    menuLayer->closeMenu(false);
+    return;
+  }
+  engine::SceneManager::instance().endProgram();
+}

@@ -1,0 +1,58 @@
+#include "Locker.h"
+
+#include <new>
+
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/Touch.h"
+#include "engine/events/TouchListener.h"
+
+Locker* Locker::create(std::string path) {
+  auto* lock = new (std::nothrow) Locker();
+  if (lock != nullptr && lock->init(std::move(path))) {
+    lock->autorelease();
+    return lock;
+  }
+  if (lock != nullptr) lock->release();
+  return nullptr;
+}
+
+Locker::~Locker() {
+  if (touchListener != nullptr) {
+    engine::EventDispatcher::instance().removeTouchListener(touchListener);
+    touchListener->release();
+  }
+}
+
+bool Locker::init(std::string path) {
+  if (!initWithFile(path)) return false;
+  initParamerts();
+  return true;
+}
+
+void Locker::initParamerts() {
+  touchListener = engine::TouchListener::create();
+  touchListener->retain();
+  touchListener->setSwallowTouches(true);
+  touchListener->onBegan = [this](engine::Touch* touch, engine::TouchEvent* event) { return touchBegin(touch, event); };
+  touchListener->onMoved = [this](engine::Touch* touch, engine::TouchEvent* event) { touchMoved(touch, event); };
+  touchListener->onEnded = [this](engine::Touch* touch, engine::TouchEvent* event) { touchEnd(touch, event); };
+  engine::EventDispatcher::instance().addTouchListener(touchListener, this);
+}
+
+bool Locker::touchBegin(engine::Touch* touch, engine::TouchEvent*) {
+  const engine::Vec2 local = convertToNodeSpace(touch->location());
+  const engine::Size size = contentSize();
+  if (!engine::Rect(0, 0, size.width, size.height).containsPoint(local)) return false;
+  if (touchCallback) touchCallback(this);
+  return true;
+}
+
+void Locker::touchMoved(engine::Touch*, engine::TouchEvent*) {}
+
+void Locker::touchEnd(engine::Touch*, engine::TouchEvent*) {}
+
+void Locker::writeStateFields(engine::JsonWriter& writer) const {
+  Sprite::writeStateFields(writer);
+  writer.Key("number");
+  writer.Int(number);
+}

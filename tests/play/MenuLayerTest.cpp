@@ -1,0 +1,299 @@
+// The drop-down menu: taps and drags, its rest positions and timings, the three switches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "LocalizationManager.h"
+#include "MenuLayer.h"
+#include "PlayWorld.h"
+#include "Settings.h"
+#include "Utils.h"
+#include "engine/app/SceneManager.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/events/NotificationHub.h"
+#include "engine/platform/Platform.h"
+#include "engine/scene/ImageButton.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Sprite.h"
+
+namespace {
+
+class MenuLayerTest : public PlayWorld {
+ protected:
+  void build(int width = 1366, int height = 768) {
+    makeEngine(width, height);
+    menu_ = MenuLayer::create();
+    ASSERT_NE(menu_, nullptr);
+    host_->addChild(menu_, 1);
+    step();
+  }
+
+  engine::Vec2 handle() const { return centreOf(menu_->getDropDownHandle()); }
+  float y() const { return menu_->position().y; }
+
+  // A touch held on the handle long enough not to be a tap, dragged by `dy` points in steps of
+  // at most 10.
+  void drag(float dy, bool cancel = false) {
+    engine::Vec2 at = handle();
+    touch(engine::TouchPhase::Began, at);
+    runFor(0.25);
+    const float steps = std::max(1.0f, std::abs(dy) / 10);
+    for (int i = 1; i <= static_cast<int>(steps); ++i) {
+      touch(engine::TouchPhase::Moved, {at.x, at.y + dy * static_cast<float>(i) / steps});
+      step();
+    }
+    touch(cancel ? engine::TouchPhase::Cancelled : engine::TouchPhase::Ended, {at.x, at.y + dy});
+    step();
+  }
+
+  // Frame time until no move runs on the menu; the frame that started the move is not counted.
+  double moveSeconds() {
+    double seconds = 0;
+    while (menu_->numberOfRunningActions() > 0 && seconds < 2) {
+      step();
+      seconds += 1.0 / 60.0;
+    }
+    return seconds;
+  }
+
+  void expectRestsOpen(bool open) {
+    EXPECT_EQ(menu_->isMenuOpen(), open);
+    EXPECT_FLOAT_EQ(y(), open ? menu_->openRestY() : menu_->closedRestY());
+    EXPECT_EQ(menu_->getDropUpHandle()->isVisible(), open);
+    EXPECT_EQ(menu_->getDropDownHandle()->isVisible(), !open);
+  }
+
+  MenuLayer* menu_ = nullptr;
+};
+
+constexpr double kFrame = 1.0 / 60.0;
+
+TEST_F(MenuLayerTest, TapOpensSlowlyAndFlagsAtOnceThenTapClosesAgain) {
+  build();
+  const float dh = menu_->getDropDownHandle()->contentSize().height;
+  EXPECT_FLOAT_EQ(y(), 768 - dh);
+  EXPECT_FALSE(menu_->isMenuOpen());
+
+  tap(handle());
+  EXPECT_TRUE(menu_->isMenuOpen()) << "the flag is set when the move starts";
+  EXPECT_NEAR(moveSeconds(), MenuLayer::kSlowMoveSeconds, 2 * kFrame);
+  expectRestsOpen(true);
+  EXPECT_FLOAT_EQ(y(), 768 - dh - 768 * 0.3f);
+
+  tap(centreOf(menu_->getDropUpHandle()));
+  EXPECT_FALSE(menu_->isMenuOpen());
+  EXPECT_NEAR(moveSeconds(), MenuLayer::kSlowMoveSeconds, 2 * kFrame);
+  expectRestsOpen(false);
+}
+
+TEST_F(MenuLayerTest, TapDuringAMoveChangesNothing) {
+  build();
+  tap(handle());
+  runFor(0.1);
+  tap(centreOf(menu_->getDropUpHandle()));
+  EXPECT_TRUE(menu_->isMenuOpen());
+  runFor(0.3);
+  expectRestsOpen(true);
+}
+
+TEST_F(MenuLayerTest, ReleaseAfterADragSnapsQuicklyToTheNearerRest) {
+  struct Case {
+    const char* what;
+    float dragShare;  // of the panel height, downwards
+    bool opens;
+  };
+  for (const Case& c : {Case{"past the midpoint", 0.6f, true}, Case{"above the midpoint", 0.4f, false}}) {
+    SCOPED_TRACE(c.what);
+    build();
+    drag(-menu_->panelHeight() * c.dragShare);
+    EXPECT_EQ(menu_->isMenuOpen(), c.opens);
+    EXPECT_NEAR(moveSeconds(), MenuLayer::kQuickMoveSeconds, 2 * kFrame);
+    expectRestsOpen(c.opens);
+  }
+}
+
+TEST_F(MenuLayerTest, ReleaseExactlyOnTheMidpointCloses) {
+  build();
+  menu_->setPosition(0, menu_->midpointY());
+  step();
+  touch(engine::TouchPhase::Began, handle());
+  runFor(0.25);
+  touch(engine::TouchPhase::Ended, handle());
+  step();
+  EXPECT_NEAR(moveSeconds(), MenuLayer::kQuickMoveSeconds, 2 * kFrame);
+  expectRestsOpen(false);
+}
+
+TEST_F(MenuLayerTest, DragFollowsTheFingerButDropsAStepPastARest) {
+  build();
+  const float closed = y();
+  engine::Vec2 at = handle();
+  touch(engine::TouchPhase::Began, at);
+  runFor(0.25);
+  touch(engine::TouchPhase::Moved, {at.x, at.y - 30});
+  step();
+  EXPECT_FLOAT_EQ(y(), closed - 30);
+  touch(engine::TouchPhase::Moved, {at.x, at.y + 10});
+  step();
+  EXPECT_FLOAT_EQ(y(), closed - 30) << "40 up would pass the closed rest";
+  touch(engine::TouchPhase::Moved, {at.x, at.y - 30 - menu_->panelHeight()});
+  step();
+  EXPECT_FLOAT_EQ(y(), closed - 30) << "a fling past the open rest is ignored";
+  touch(engine::TouchPhase::Ended, {at.x, at.y - 30 - menu_->panelHeight()});
+  runFor(0.3);
+  expectRestsOpen(false);
+}
+
+TEST_F(MenuLayerTest, LongPressWithoutMovingSettlesWhereItIs) {
+  build();
+  touch(engine::TouchPhase::Began, handle());
+  runFor(0.25);
+  touch(engine::TouchPhase::Ended, handle());
+  step();
+  EXPECT_EQ(menu_->numberOfRunningActions(), 1) << "a quick move to the rest it stands at";
+  EXPECT_NEAR(moveSeconds(), MenuLayer::kQuickMoveSeconds, 2 * kFrame);
+  expectRestsOpen(false);
+}
+
+TEST_F(MenuLayerTest, CancelledDragSnapsInsteadOfStayingHalfWay) {
+  build();
+  drag(-menu_->panelHeight() * 0.7f, true);
+  EXPECT_NEAR(moveSeconds(), MenuLayer::kQuickMoveSeconds, 2 * kFrame);
+  expectRestsOpen(true);
+}
+
+TEST_F(MenuLayerTest, TouchesAwayFromTheHandlesGoOnBelow) {
+  build();
+  listenBelow();
+  tap(handle());
+  runFor(0.4);
+  ASSERT_TRUE(menu_->isMenuOpen());
+  tap({100, 768 - 40});  // on the open panel, far from the buttons
+  tap({100, 100});
+  EXPECT_EQ(touchesBelow_, 2);
+  EXPECT_TRUE(menu_->isMenuOpen());
+  tap(centreOf(menu_->getDropUpHandle()));
+  EXPECT_EQ(touchesBelow_, 2) << "the handle swallows its touch";
+}
+
+TEST_F(MenuLayerTest, ButtonsStandWhereTheScreenShapeSays) {
+  struct Case {
+    int width;
+    float heightFactor;
+    float soundX, soundRow, musicX, musicRow, languageRow;  // x in W, rows in P above dh
+    float shownScale;
+  };
+  const Case cases[] = {
+      {1366, 0.3f, 0.84375f, 0.75f, 0.9375f, 0.75f, 17.0f / 60, 0.5f},
+      {1024, 0.23f, 0.85f, 0.7f, 0.925f, 0.7f, 49.0f / 150, 0.36f},
+      {1152, 0.23f, 0.85f, 0.7f, 0.925f, 0.7f, 49.0f / 150, 0.36f},  // exactly 3:2 is not wide
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    build(c.width, 768);
+    const engine::Size visible = engine::SceneManager::instance().visibleSize();
+    const float w = visible.width;
+    const float p = 768 * c.heightFactor;
+    const float dh = menu_->getDropDownHandle()->contentSize().height;
+    EXPECT_FLOAT_EQ(menu_->panelHeight(), p);
+    auto inLayer = [&](engine::ImageButton* item) { return menu_->convertToNodeSpace(centreOf(item)); };
+    EXPECT_NEAR(inLayer(menu_->getSoundItem()).x, c.soundX * w, 0.01);
+    EXPECT_NEAR(inLayer(menu_->getSoundItem()).y, dh + c.soundRow * p, 0.01);
+    EXPECT_NEAR(inLayer(menu_->getMusicItem()).x, c.musicX * w, 0.01);
+    EXPECT_NEAR(inLayer(menu_->getMusicItem()).y, dh + c.musicRow * p, 0.01);
+    EXPECT_NEAR(inLayer(menu_->getLanguageItem()).x, c.musicX * w, 0.01);
+    EXPECT_NEAR(inLayer(menu_->getLanguageItem()).y, dh + c.languageRow * p, 0.01);
+    const engine::ImageButton* sound = menu_->getSoundItem();
+    engine::Vec2 corner = sound->convertToWorldSpace({0, 0});
+    engine::Vec2 far = sound->convertToWorldSpace({sound->contentSize().width, 0});
+    EXPECT_NEAR(far.x - corner.x, sound->contentSize().width * c.shownScale, 0.01);
+    const float dw = menu_->getDropDownHandle()->contentSize().width;
+    EXPECT_FLOAT_EQ(menu_->getDropDownHandle()->position().x, w - dw / 2);
+    EXPECT_FLOAT_EQ(menu_->getDropUpHandle()->position().y, dh / 2);
+  }
+}
+
+class MenuSwitchesTest : public MenuLayerTest {
+ protected:
+  void openMenu() {
+    build();
+    tap(handle());
+    runFor(0.4);
+    ASSERT_TRUE(menu_->isMenuOpen());
+  }
+  static size_t journalCount(const char* operation) {
+    size_t count = 0;
+    for (const auto& entry : engine::AudioEngine::instance().journal()) count += std::string(entry.operation) == operation;
+    return count;
+  }
+};
+
+TEST_F(MenuSwitchesTest, SoundButtonLetsThePlayingEffectFinishAndSilencesTheNext) {
+  openMenu();
+  EXPECT_TRUE(showsImage(menu_->getSoundItem()->normalSprite(), "menuItems/sound_on.png"));
+  EXPECT_NE(Utils::playSound("click_01.mp3"), 0u);
+  const size_t stops = journalCount("stopAllEffects");
+
+  tap(centreOf(menu_->getSoundItem()));
+  EXPECT_FALSE(Settings::isSoundEnabled());
+  EXPECT_TRUE(showsImage(menu_->getSoundItem()->normalSprite(), "menuItems/sound_off.png"));
+  EXPECT_EQ(journalCount("stopAllEffects"), stops) << "the effect already playing goes on";
+  EXPECT_EQ(Utils::playSound("click_01.mp3"), 0u);
+
+  tap(centreOf(menu_->getSoundItem()));
+  EXPECT_TRUE(Settings::isSoundEnabled());
+  EXPECT_TRUE(showsImage(menu_->getSoundItem()->normalSprite(), "menuItems/sound_on.png"));
+}
+
+TEST_F(MenuSwitchesTest, MusicButtonStopsEverythingAndStartsTheMusicAgain) {
+  openMenu();
+  Utils::playBackgroundMusic("background_music.mp3");
+  ASSERT_TRUE(engine::AudioEngine::instance().isMusicPlaying());
+  EXPECT_TRUE(showsImage(menu_->getMusicItem()->normalSprite(), "menuItems/music_on.png"));
+  const size_t effectStops = journalCount("stopAllEffects");
+
+  tap(centreOf(menu_->getMusicItem()));
+  EXPECT_FALSE(Settings::isMusicEnabled());
+  EXPECT_FALSE(engine::AudioEngine::instance().isMusicPlaying());
+  EXPECT_EQ(journalCount("stopAllEffects"), effectStops + 1);
+  EXPECT_TRUE(showsImage(menu_->getMusicItem()->normalSprite(), "menuItems/music_off.png"));
+
+  tap(centreOf(menu_->getMusicItem()));
+  EXPECT_TRUE(Settings::isMusicEnabled());
+  EXPECT_TRUE(engine::AudioEngine::instance().isMusicPlaying());
+  EXPECT_TRUE(showsImage(menu_->getMusicItem()->normalSprite(), "menuItems/music_on.png"));
+}
+
+TEST_F(MenuSwitchesTest, LanguageButtonSwitchesTablesAndAnnouncesEachChange) {
+  int notifications = 0;
+  engine::NotificationHub::instance().addObserver(this, LocalizationManager::kChangeLanguageNotification,
+                                                  [&](engine::RefCounted*) { ++notifications; });
+  openMenu();
+  EXPECT_TRUE(showsImage(menu_->getLanguageItem()->normalSprite(), "menuItems/eng.png"));
+
+  tap(centreOf(menu_->getLanguageItem()));
+  EXPECT_EQ(notifications, 1);
+  EXPECT_EQ(Settings::getCurrentLocal(), Local::Russian);
+  EXPECT_EQ(LocalizationManager::getInstanse()->getStringForKey("game_resourses_sound_number_path"), "ru/numbers/");
+  EXPECT_TRUE(showsImage(menu_->getLanguageItem()->normalSprite(), "menuItems/ru.png"));
+
+  tap(centreOf(menu_->getLanguageItem()));
+  EXPECT_EQ(notifications, 2);
+  EXPECT_EQ(LocalizationManager::getInstanse()->getStringForKey("game_resourses_sound_number_path"), "en/numbers/");
+  EXPECT_TRUE(showsImage(menu_->getLanguageItem()->normalSprite(), "menuItems/eng.png"));
+}
+
+TEST_F(MenuSwitchesTest, LanguageButtonShowsTheTableInForceOnARussianDevicesFirstStart) {
+  engine::Platform::setLocale("ru_RU.UTF-8");
+  ASSERT_EQ(LocalizationManager::getInstanse()->getStringForKey("game_resourses_sound_path"), "ru/names/");
+  openMenu();
+  EXPECT_TRUE(showsImage(menu_->getLanguageItem()->normalSprite(), "menuItems/ru.png"));
+
+  tap(centreOf(menu_->getLanguageItem()));
+  EXPECT_EQ(LocalizationManager::getInstanse()->getStringForKey("game_resourses_sound_path"), "en/names/");
+  EXPECT_TRUE(showsImage(menu_->getLanguageItem()->normalSprite(), "menuItems/eng.png"))
+      << "the first press visibly switches";
+}
+
+}  // namespace
