@@ -30,12 +30,9 @@ bool GameSlide::initWithType(PictureName type) {
     ENGINE_LOGE(kTag, "no picture %d", static_cast<int>(type));
     return false;
   }
-  // The page relies on all three; a missing picture file refuses the slide instead.
-  if (backgroundImage == nullptr || destinationPicture == nullptr || pointsArray == nullptr) {
-    ENGINE_LOGE(kTag, "picture %d (%s) could not be built", static_cast<int>(type), catalogueEntry(type)->word);
-    return false;
-  }
-  return true;
+  // The page relies on all three; a missing picture file (which the sprite has logged, naming
+  // it) refuses the slide instead of leaving a half-built page.
+  return backgroundImage != nullptr && destinationPicture != nullptr && pointsArray != nullptr;
 }
 
 GameSlide::~GameSlide() {

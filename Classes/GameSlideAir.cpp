@@ -11,23 +11,23 @@ void GameSlide::loadAirplaneResources() {
   addPointToPointsArray(11.1f, 0.5f, 1);
   addPointToPointsArray(8.8f, 2.7f, 2);
   addPointToPointsArray(7.1f, 2.2f, 3);
-  addPointToPointsArray(7.7f, 3.8f, 4);
-  addPointToPointsArray(5.5f, 6.2f, 5);
+  addPointToPointsArray(7.7f, 3.7f, 4);
+  addPointToPointsArray(5.5f, 6.4f, 5);
   addPointToPointsArray(8.8f, 6.0f, 6);
-  addPointToPointsArray(11.9f, 9.7f, 7);
-  addPointToPointsArray(7.9f, 12.3f, 8);
+  addPointToPointsArray(11.9f, 10.0f, 7);
+  addPointToPointsArray(7.8f, 12.4f, 8);
   addPointToPointsArray(7.7f, 13.6f, 9);
-  addPointToPointsArray(12.5f, 14.0f, 10);
+  addPointToPointsArray(8.9f, 13.9f, 10);
   addPointToPointsArray(14.6f, 12.6f, 11);
-  addPointToPointsArray(16.5f, 14.3f, 12);
-  addPointToPointsArray(18.4f, 14.3f, 13);
-  addPointToPointsArray(19.5f, 12.7f, 14);
-  addPointToPointsArray(17.7f, 9.7f, 15);
-  addPointToPointsArray(19.0f, 7.0f, 16);
+  addPointToPointsArray(16.9f, 14.4f, 12);
+  addPointToPointsArray(18.8f, 14.0f, 13);
+  addPointToPointsArray(19.5f, 12.0f, 14);
+  addPointToPointsArray(17.7f, 9.6f, 15);
+  addPointToPointsArray(18.7f, 6.4f, 16);
   addPointToPointsArray(18.9f, 3.1f, 17);
   addPointToPointsArray(17.5f, 2.9f, 18);
-  addPointToPointsArray(14.8f, 7.0f, 19);
-  addPointToPointsArray(11.0f, 3.9f, 20);
+  addPointToPointsArray(15.1f, 7.0f, 19);
+  addPointToPointsArray(11.1f, 4.0f, 20);
 }
 
 void GameSlide::loadButterflyResources() {
@@ -36,19 +36,19 @@ void GameSlide::loadButterflyResources() {
   createDestinationPictureByPath("item_air/item_butterfly.png");
   createPointsArray();
   addPointToPointsArray(8.2f, 0.5f, 1);
-  addPointToPointsArray(5.5f, 3.0f, 2);
-  addPointToPointsArray(7.0f, 6.1f, 3);
+  addPointToPointsArray(5.6f, 2.7f, 2);
+  addPointToPointsArray(6.5f, 6.7f, 3);
   addPointToPointsArray(5.5f, 8.2f, 4);
-  addPointToPointsArray(5.8f, 14.0f, 5);
-  addPointToPointsArray(11.2f, 11.2f, 6);
-  addPointToPointsArray(10.7f, 14.4f, 7);
+  addPointToPointsArray(6.0f, 14.2f, 5);
+  addPointToPointsArray(11.7f, 11.5f, 6);
+  addPointToPointsArray(10.9f, 14.5f, 7);
   addPointToPointsArray(12.7f, 12.4f, 8);
-  addPointToPointsArray(14.1f, 14.5f, 9);
-  addPointToPointsArray(13.8f, 11.2f, 10);
-  addPointToPointsArray(19.0f, 14.2f, 11);
-  addPointToPointsArray(18.9f, 1.7f, 12);
-  addPointToPointsArray(15.8f, 0.6f, 13);
-  addPointToPointsArray(12.0f, 3.6f, 14);
+  addPointToPointsArray(13.9f, 14.5f, 9);
+  addPointToPointsArray(13.4f, 11.4f, 10);
+  addPointToPointsArray(19.2f, 14.0f, 11);
+  addPointToPointsArray(19.2f, 2.2f, 12);
+  addPointToPointsArray(16.2f, 0.5f, 13);
+  addPointToPointsArray(12.6f, 3.5f, 14);
 }
 
 void GameSlide::loadDragonflyResources() {
@@ -57,24 +57,24 @@ void GameSlide::loadDragonflyResources() {
   createDestinationPictureByPath("item_air/item_dragonfly.png");
   createPointsArray();
   addPointToPointsArray(12.5f, 0.6f, 1);
-  addPointToPointsArray(11.7f, 8.6f, 2);
-  addPointToPointsArray(2.1f, 6.3f, 3);
-  addPointToPointsArray(2.5f, 7.8f, 4);
+  addPointToPointsArray(11.5f, 8.8f, 2);
+  addPointToPointsArray(3.2f, 6.3f, 3);
+  addPointToPointsArray(1.8f, 7.2f, 4);
   addPointToPointsArray(9.1f, 10.4f, 5);
   addPointToPointsArray(1.6f, 11.5f, 6);
   addPointToPointsArray(0.7f, 13.0f, 7);
   addPointToPointsArray(4.1f, 13.7f, 8);
-  addPointToPointsArray(10.4f, 12.4f, 9);
-  addPointToPointsArray(11.4f, 14.4f, 10);
+  addPointToPointsArray(10.5f, 12.4f, 9);
+  addPointToPointsArray(11.0f, 14.2f, 10);
   addPointToPointsArray(14.0f, 14.2f, 11);
-  addPointToPointsArray(14.6f, 12.4f, 12);
+  addPointToPointsArray(14.5f, 12.4f, 12);
   addPointToPointsArray(20.9f, 13.7f, 13);
   addPointToPointsArray(24.1f, 13.2f, 14);
   addPointToPointsArray(23.7f, 11.5f, 15);
   addPointToPointsArray(15.9f, 10.4f, 16);
-  addPointToPointsArray(22.5f, 7.8f, 17);
-  addPointToPointsArray(23.0f, 6.4f, 18);
-  addPointToPointsArray(13.3f, 8.6f, 19);
+  addPointToPointsArray(23.2f, 7.2f, 17);
+  addPointToPointsArray(21.8f, 6.3f, 18);
+  addPointToPointsArray(13.5f, 8.8f, 19);
 }
 
 void GameSlide::loadEagleResources() {
@@ -83,19 +83,19 @@ void GameSlide::loadEagleResources() {
   createDestinationPictureByPath("item_air/item_eagle.png");
   createPointsArray();
   addPointToPointsArray(16.4f, 0.5f, 1);
-  addPointToPointsArray(13.5f, 3.3f, 2);
-  addPointToPointsArray(7.6f, 3.0f, 3);
-  addPointToPointsArray(6.5f, 1.7f, 4);
-  addPointToPointsArray(6.3f, 3.3f, 5);
-  addPointToPointsArray(8.7f, 5.5f, 6);
-  addPointToPointsArray(7.4f, 7.5f, 7);
-  addPointToPointsArray(2.7f, 6.8f, 8);
-  addPointToPointsArray(3.2f, 9.5f, 9);
-  addPointToPointsArray(11.8f, 14.3f, 10);
+  addPointToPointsArray(12.9f, 3.3f, 2);
+  addPointToPointsArray(7.5f, 3.0f, 3);
+  addPointToPointsArray(6.4f, 1.8f, 4);
+  addPointToPointsArray(6.2f, 3.0f, 5);
+  addPointToPointsArray(8.7f, 5.4f, 6);
+  addPointToPointsArray(7.5f, 7.5f, 7);
+  addPointToPointsArray(2.6f, 7.5f, 8);
+  addPointToPointsArray(3.4f, 9.7f, 9);
+  addPointToPointsArray(12.5f, 14.5f, 10);
   addPointToPointsArray(22.4f, 14.5f, 11);
-  addPointToPointsArray(17.9f, 7.9f, 12);
+  addPointToPointsArray(17.9f, 8.0f, 12);
   addPointToPointsArray(14.9f, 7.1f, 13);
-  addPointToPointsArray(19.4f, 1.5f, 14);
+  addPointToPointsArray(19.4f, 1.2f, 14);
 }
 
 void GameSlide::loadHelicopterResources() {
@@ -104,24 +104,24 @@ void GameSlide::loadHelicopterResources() {
   createDestinationPictureByPath("item_air/item_helicopter.png");
   createPointsArray();
   addPointToPointsArray(5.4f, 0.5f, 1);
-  addPointToPointsArray(7.7f, 1.8f, 2);
+  addPointToPointsArray(7.8f, 2.0f, 2);
   addPointToPointsArray(7.8f, 3.2f, 3);
-  addPointToPointsArray(5.3f, 5.5f, 4);
-  addPointToPointsArray(5.3f, 8.8f, 5);
+  addPointToPointsArray(5.0f, 6.3f, 4);
+  addPointToPointsArray(5.9f, 9.7f, 5);
   addPointToPointsArray(10.2f, 11.7f, 6);
-  addPointToPointsArray(5.7f, 13.3f, 7);
-  addPointToPointsArray(10.1f, 13.4f, 8);
-  addPointToPointsArray(10.9f, 14.5f, 9);
+  addPointToPointsArray(5.6f, 13.1f, 7);
+  addPointToPointsArray(10.3f, 13.4f, 8);
+  addPointToPointsArray(10.8f, 14.5f, 9);
   addPointToPointsArray(12.3f, 13.4f, 10);
-  addPointToPointsArray(16.7f, 13.0f, 11);
+  addPointToPointsArray(16.7f, 12.8f, 11);
   addPointToPointsArray(11.8f, 12.3f, 12);
   addPointToPointsArray(12.0f, 11.1f, 13);
-  addPointToPointsArray(17.1f, 11.2f, 14);
-  addPointToPointsArray(20.0f, 13.2f, 15);
+  addPointToPointsArray(16.9f, 11.1f, 14);
+  addPointToPointsArray(19.8f, 13.3f, 15);
   addPointToPointsArray(19.9f, 9.8f, 16);
-  addPointToPointsArray(16.7f, 9.4f, 17);
-  addPointToPointsArray(13.1f, 3.8f, 18);
-  addPointToPointsArray(17.0f, 0.6f, 19);
+  addPointToPointsArray(16.5f, 9.2f, 17);
+  addPointToPointsArray(13.1f, 3.3f, 18);
+  addPointToPointsArray(16.8f, 0.5f, 19);
 }
 
 void GameSlide::loadPlaneResources() {
@@ -130,22 +130,22 @@ void GameSlide::loadPlaneResources() {
   createDestinationPictureByPath("item_air/item_plane.png");
   createPointsArray();
   addPointToPointsArray(9.6f, 0.5f, 1);
-  addPointToPointsArray(7.2f, 2.0f, 2);
-  addPointToPointsArray(6.9f, 3.2f, 3);
+  addPointToPointsArray(7.7f, 2.2f, 2);
+  addPointToPointsArray(6.8f, 3.3f, 3);
   addPointToPointsArray(5.5f, 4.6f, 4);
-  addPointToPointsArray(6.4f, 5.5f, 5);
+  addPointToPointsArray(6.3f, 5.5f, 5);
   addPointToPointsArray(8.5f, 4.5f, 6);
-  addPointToPointsArray(10.8f, 7.5f, 7);
-  addPointToPointsArray(8.0f, 12.9f, 8);
+  addPointToPointsArray(10.9f, 7.6f, 7);
+  addPointToPointsArray(8.0f, 12.8f, 8);
   addPointToPointsArray(9.7f, 14.5f, 9);
   addPointToPointsArray(13.2f, 11.0f, 10);
-  addPointToPointsArray(15.8f, 13.5f, 11);
-  addPointToPointsArray(17.4f, 12.7f, 12);
-  addPointToPointsArray(18.5f, 10.8f, 13);
+  addPointToPointsArray(16.0f, 13.4f, 11);
+  addPointToPointsArray(17.6f, 12.5f, 12);
+  addPointToPointsArray(18.4f, 11.0f, 13);
   addPointToPointsArray(16.0f, 8.2f, 14);
-  addPointToPointsArray(19.5f, 4.5f, 15);
-  addPointToPointsArray(17.7f, 3.0f, 16);
-  addPointToPointsArray(12.5f, 5.8f, 17);
-  addPointToPointsArray(9.5f, 3.5f, 18);
-  addPointToPointsArray(10.5f, 1.4f, 19);
+  addPointToPointsArray(19.5f, 4.7f, 15);
+  addPointToPointsArray(17.8f, 3.0f, 16);
+  addPointToPointsArray(12.6f, 5.8f, 17);
+  addPointToPointsArray(9.5f, 3.4f, 18);
+  addPointToPointsArray(10.5f, 1.3f, 19);
 }

@@ -9,18 +9,18 @@ void GameSlide::loadBathResources() {
   createDestinationPictureByPath("item_bathroom/item_bathtub.png");
   createPointsArray();
   addPointToPointsArray(16.1f, 0.5f, 1);
-  addPointToPointsArray(8.6f, 0.6f, 2);
-  addPointToPointsArray(5.6f, 7.2f, 3);
-  addPointToPointsArray(9.4f, 10.0f, 4);
-  addPointToPointsArray(16.5f, 8.4f, 5);
-  addPointToPointsArray(16.0f, 13.6f, 6);
-  addPointToPointsArray(14.0f, 13.1f, 7);
+  addPointToPointsArray(9.0f, 1.5f, 2);
+  addPointToPointsArray(5.7f, 7.1f, 3);
+  addPointToPointsArray(8.9f, 9.8f, 4);
+  addPointToPointsArray(16.5f, 8.5f, 5);
+  addPointToPointsArray(16.0f, 13.5f, 6);
+  addPointToPointsArray(14.1f, 13.2f, 7);
   addPointToPointsArray(14.6f, 11.0f, 8);
   addPointToPointsArray(12.3f, 11.1f, 9);
-  addPointToPointsArray(15.0f, 14.5f, 10);
+  addPointToPointsArray(14.5f, 14.4f, 10);
   addPointToPointsArray(17.2f, 13.1f, 11);
-  addPointToPointsArray(17.6f, 7.8f, 12);
-  addPointToPointsArray(19.4f, 7.4f, 13);
+  addPointToPointsArray(17.5f, 7.8f, 12);
+  addPointToPointsArray(19.3f, 7.5f, 13);
 }
 
 void GameSlide::loadBathrobeResources() {
@@ -29,14 +29,14 @@ void GameSlide::loadBathrobeResources() {
   createDestinationPictureByPath("item_bathroom/item_bathrobe.png");
   createPointsArray();
   addPointToPointsArray(8.6f, 0.5f, 1);
-  addPointToPointsArray(8.6f, 5.0f, 2);
-  addPointToPointsArray(5.2f, 7.2f, 3);
+  addPointToPointsArray(8.6f, 4.6f, 2);
+  addPointToPointsArray(5.0f, 7.6f, 3);
   addPointToPointsArray(4.8f, 12.5f, 4);
-  addPointToPointsArray(9.5f, 14.5f, 5);
+  addPointToPointsArray(9.0f, 14.4f, 5);
   addPointToPointsArray(16.1f, 14.4f, 6);
-  addPointToPointsArray(20.1f, 12.5f, 7);
-  addPointToPointsArray(20.1f, 8.1f, 8);
+  addPointToPointsArray(20.2f, 12.4f, 7);
+  addPointToPointsArray(20.2f, 8.3f, 8);
   addPointToPointsArray(18.9f, 6.2f, 9);
-  addPointToPointsArray(16.4f, 5.0f, 10);
+  addPointToPointsArray(16.4f, 4.9f, 10);
   addPointToPointsArray(16.4f, 0.5f, 11);
 }

@@ -9,24 +9,24 @@ void GameSlide::loadBearResources() {
   createDestinationPictureByPath("item_forest/item_bear.png");
   createPointsArray();
   addPointToPointsArray(12.0f, 0.5f, 1);
-  addPointToPointsArray(7.6f, 1.4f, 2);
-  addPointToPointsArray(5.1f, 3.7f, 3);
-  addPointToPointsArray(4.6f, 6.2f, 4);
-  addPointToPointsArray(5.8f, 10.2f, 5);
-  addPointToPointsArray(5.2f, 11.5f, 6);
-  addPointToPointsArray(5.4f, 13.0f, 7);
+  addPointToPointsArray(8.0f, 1.3f, 2);
+  addPointToPointsArray(5.4f, 3.3f, 3);
+  addPointToPointsArray(4.6f, 6.1f, 4);
+  addPointToPointsArray(5.6f, 10.5f, 5);
+  addPointToPointsArray(5.1f, 12.1f, 6);
+  addPointToPointsArray(5.7f, 13.5f, 7);
   addPointToPointsArray(7.4f, 14.5f, 8);
-  addPointToPointsArray(9.7f, 13.6f, 9);
-  addPointToPointsArray(12.0f, 14.1f, 10);
-  addPointToPointsArray(15.3f, 13.6f, 11);
-  addPointToPointsArray(16.8f, 14.5f, 12);
-  addPointToPointsArray(18.3f, 14.3f, 13);
-  addPointToPointsArray(19.8f, 12.5f, 14);
-  addPointToPointsArray(19.2f, 10.2f, 15);
-  addPointToPointsArray(20.4f, 6.7f, 16);
+  addPointToPointsArray(10.3f, 13.8f, 9);
+  addPointToPointsArray(13.0f, 14.1f, 10);
+  addPointToPointsArray(15.1f, 13.6f, 11);
+  addPointToPointsArray(17.0f, 14.5f, 12);
+  addPointToPointsArray(18.8f, 14.0f, 13);
+  addPointToPointsArray(19.8f, 12.3f, 14);
+  addPointToPointsArray(19.4f, 10.5f, 15);
+  addPointToPointsArray(20.4f, 6.5f, 16);
   addPointToPointsArray(20.0f, 4.0f, 17);
-  addPointToPointsArray(18.7f, 2.2f, 18);
-  addPointToPointsArray(17.2f, 1.3f, 19);
+  addPointToPointsArray(18.4f, 2.0f, 18);
+  addPointToPointsArray(15.6f, 0.8f, 19);
 }
 
 void GameSlide::loadBeaverResources() {
@@ -35,18 +35,18 @@ void GameSlide::loadBeaverResources() {
   createDestinationPictureByPath("item_forest/item_beaver.png");
   createPointsArray();
   addPointToPointsArray(8.2f, 0.5f, 1);
-  addPointToPointsArray(6.6f, 1.3f, 2);
-  addPointToPointsArray(6.0f, 3.1f, 3);
+  addPointToPointsArray(6.4f, 1.7f, 2);
+  addPointToPointsArray(6.2f, 3.8f, 3);
   addPointToPointsArray(8.7f, 6.0f, 4);
-  addPointToPointsArray(6.1f, 7.7f, 5);
+  addPointToPointsArray(6.0f, 8.0f, 5);
   addPointToPointsArray(5.1f, 12.8f, 6);
   addPointToPointsArray(11.8f, 14.5f, 7);
   addPointToPointsArray(12.5f, 12.4f, 8);
-  addPointToPointsArray(16.0f, 12.2f, 9);
+  addPointToPointsArray(16.1f, 12.2f, 9);
   addPointToPointsArray(18.3f, 11.0f, 10);
-  addPointToPointsArray(19.7f, 9.0f, 11);
-  addPointToPointsArray(20.0f, 6.8f, 12);
-  addPointToPointsArray(17.7f, 1.5f, 13);
+  addPointToPointsArray(19.8f, 8.7f, 11);
+  addPointToPointsArray(19.9f, 6.0f, 12);
+  addPointToPointsArray(17.6f, 1.5f, 13);
   addPointToPointsArray(15.7f, 0.5f, 14);
 }
 
@@ -56,14 +56,14 @@ void GameSlide::loadBlackcockResources() {
   createDestinationPictureByPath("item_forest/item_blackcock.png");
   createPointsArray();
   addPointToPointsArray(8.3f, 0.5f, 1);
-  addPointToPointsArray(9.5f, 2.5f, 2);
-  addPointToPointsArray(8.9f, 3.6f, 3);
-  addPointToPointsArray(7.2f, 4.7f, 4);
-  addPointToPointsArray(6.3f, 6.1f, 5);
+  addPointToPointsArray(9.4f, 2.0f, 2);
+  addPointToPointsArray(9.0f, 3.3f, 3);
+  addPointToPointsArray(6.8f, 5.1f, 4);
+  addPointToPointsArray(6.0f, 7.2f, 5);
   addPointToPointsArray(6.0f, 12.3f, 6);
   addPointToPointsArray(7.0f, 14.0f, 7);
   addPointToPointsArray(9.0f, 14.5f, 8);
-  addPointToPointsArray(10.9f, 13.5f, 9);
+  addPointToPointsArray(10.4f, 13.9f, 9);
   addPointToPointsArray(14.5f, 12.8f, 10);
   addPointToPointsArray(11.0f, 11.5f, 11);
   addPointToPointsArray(19.0f, 3.5f, 12);
@@ -71,7 +71,7 @@ void GameSlide::loadBlackcockResources() {
   addPointToPointsArray(16.4f, 3.5f, 14);
   addPointToPointsArray(13.8f, 3.5f, 15);
   addPointToPointsArray(12.6f, 2.2f, 16);
-  addPointToPointsArray(13.3f, 0.5f, 17);
+  addPointToPointsArray(13.2f, 0.5f, 17);
 }
 
 void GameSlide::loadElkResources() {
@@ -80,25 +80,25 @@ void GameSlide::loadElkResources() {
   createDestinationPictureByPath("item_forest/item_elk.png");
   createPointsArray();
   addPointToPointsArray(12.2f, 0.5f, 1);
-  addPointToPointsArray(5.7f, 4.2f, 2);
-  addPointToPointsArray(6.1f, 6.8f, 3);
+  addPointToPointsArray(6.0f, 3.7f, 2);
+  addPointToPointsArray(5.7f, 6.3f, 3);
   addPointToPointsArray(10.9f, 8.5f, 4);
   addPointToPointsArray(6.6f, 10.7f, 5);
-  addPointToPointsArray(5.6f, 14.1f, 6);
-  addPointToPointsArray(6.8f, 14.0f, 7);
-  addPointToPointsArray(7.5f, 12.0f, 8);
-  addPointToPointsArray(8.8f, 14.4f, 9);
-  addPointToPointsArray(9.5f, 11.2f, 10);
-  addPointToPointsArray(11.2f, 10.3f, 11);
-  addPointToPointsArray(13.3f, 14.4f, 12);
+  addPointToPointsArray(5.5f, 13.9f, 6);
+  addPointToPointsArray(6.7f, 14.2f, 7);
+  addPointToPointsArray(7.3f, 12.0f, 8);
+  addPointToPointsArray(8.4f, 14.5f, 9);
+  addPointToPointsArray(10.0f, 10.6f, 10);
+  addPointToPointsArray(12.0f, 10.6f, 11);
+  addPointToPointsArray(13.7f, 14.5f, 12);
   addPointToPointsArray(14.7f, 11.5f, 13);
-  addPointToPointsArray(15.7f, 14.3f, 14);
-  addPointToPointsArray(17.4f, 11.8f, 15);
+  addPointToPointsArray(16.1f, 14.5f, 14);
+  addPointToPointsArray(17.2f, 11.8f, 15);
   addPointToPointsArray(19.1f, 14.5f, 16);
-  addPointToPointsArray(19.1f, 11.9f, 17);
-  addPointToPointsArray(16.9f, 9.4f, 18);
-  addPointToPointsArray(19.5f, 5.3f, 19);
-  addPointToPointsArray(19.5f, 0.8f, 20);
+  addPointToPointsArray(19.4f, 12.9f, 17);
+  addPointToPointsArray(17.0f, 8.1f, 18);
+  addPointToPointsArray(19.5f, 5.0f, 19);
+  addPointToPointsArray(19.3f, 0.6f, 20);
 }
 
 void GameSlide::loadFoxResources() {
@@ -111,21 +111,21 @@ void GameSlide::loadFoxResources() {
   addPointToPointsArray(7.9f, 2.2f, 3);
   addPointToPointsArray(6.5f, 3.9f, 4);
   addPointToPointsArray(5.7f, 5.8f, 5);
-  addPointToPointsArray(7.5f, 6.3f, 6);
-  addPointToPointsArray(7.6f, 11.5f, 7);
-  addPointToPointsArray(8.3f, 13.0f, 8);
+  addPointToPointsArray(7.5f, 6.2f, 6);
+  addPointToPointsArray(7.6f, 11.2f, 7);
+  addPointToPointsArray(8.1f, 12.8f, 8);
   addPointToPointsArray(9.2f, 14.2f, 9);
   addPointToPointsArray(10.4f, 14.1f, 10);
-  addPointToPointsArray(11.7f, 11.8f, 11);
-  addPointToPointsArray(12.9f, 11.5f, 12);
+  addPointToPointsArray(11.8f, 11.7f, 11);
+  addPointToPointsArray(13.0f, 11.5f, 12);
   addPointToPointsArray(14.2f, 13.6f, 13);
   addPointToPointsArray(15.4f, 14.5f, 14);
-  addPointToPointsArray(16.6f, 13.3f, 15);
-  addPointToPointsArray(17.3f, 11.7f, 16);
+  addPointToPointsArray(16.7f, 13.0f, 15);
+  addPointToPointsArray(17.4f, 11.1f, 16);
   addPointToPointsArray(17.5f, 6.3f, 17);
-  addPointToPointsArray(19.3f, 5.6f, 18);
-  addPointToPointsArray(18.2f, 3.4f, 19);
-  addPointToPointsArray(16.4f, 1.6f, 20);
+  addPointToPointsArray(19.3f, 5.7f, 18);
+  addPointToPointsArray(18.4f, 3.7f, 19);
+  addPointToPointsArray(16.7f, 1.9f, 20);
   addPointToPointsArray(14.5f, 0.8f, 21);
 }
 
@@ -135,22 +135,22 @@ void GameSlide::loadHedgehogResources() {
   createDestinationPictureByPath("item_forest/item_hedgehog.png");
   createPointsArray();
   addPointToPointsArray(7.8f, 0.5f, 1);
-  addPointToPointsArray(8.0f, 2.4f, 2);
-  addPointToPointsArray(3.5f, 4.7f, 3);
-  addPointToPointsArray(5.9f, 6.9f, 4);
-  addPointToPointsArray(6.1f, 9.8f, 5);
-  addPointToPointsArray(13.5f, 14.1f, 6);
+  addPointToPointsArray(8.1f, 1.8f, 2);
+  addPointToPointsArray(3.5f, 4.4f, 3);
+  addPointToPointsArray(6.0f, 7.3f, 4);
+  addPointToPointsArray(6.0f, 9.6f, 5);
+  addPointToPointsArray(13.6f, 14.1f, 6);
   addPointToPointsArray(20.0f, 13.0f, 7);
-  addPointToPointsArray(21.6f, 7.3f, 8);
-  addPointToPointsArray(20.3f, 0.6f, 9);
+  addPointToPointsArray(21.5f, 7.3f, 8);
+  addPointToPointsArray(20.0f, 0.5f, 9);
   addPointToPointsArray(18.5f, 0.5f, 10);
-  addPointToPointsArray(17.7f, 2.5f, 11);
-  addPointToPointsArray(15.3f, 0.5f, 12);
-  addPointToPointsArray(15.4f, 2.2f, 13);
-  addPointToPointsArray(13.9f, 2.5f, 14);
-  addPointToPointsArray(13.7f, 0.6f, 15);
+  addPointToPointsArray(18.1f, 2.4f, 11);
+  addPointToPointsArray(15.6f, 0.5f, 12);
+  addPointToPointsArray(15.1f, 2.4f, 13);
+  addPointToPointsArray(13.7f, 2.4f, 14);
+  addPointToPointsArray(13.6f, 0.5f, 15);
   addPointToPointsArray(12.0f, 0.5f, 16);
-  addPointToPointsArray(10.8f, 2.5f, 17);
+  addPointToPointsArray(11.4f, 2.3f, 17);
 }
 
 void GameSlide::loadLiliesOfTheValleyResources() {
@@ -164,17 +164,17 @@ void GameSlide::loadLiliesOfTheValleyResources() {
   addPointToPointsArray(1.2f, 9.8f, 4);
   addPointToPointsArray(1.3f, 13.5f, 5);
   addPointToPointsArray(4.5f, 10.7f, 6);
-  addPointToPointsArray(5.9f, 14.5f, 7);
+  addPointToPointsArray(5.9f, 14.4f, 7);
   addPointToPointsArray(9.5f, 7.9f, 8);
-  addPointToPointsArray(11.7f, 10.6f, 9);
-  addPointToPointsArray(15.0f, 12.0f, 10);
-  addPointToPointsArray(23.9f, 10.1f, 11);
-  addPointToPointsArray(22.8f, 8.7f, 12);
-  addPointToPointsArray(15.2f, 8.9f, 13);
-  addPointToPointsArray(14.1f, 7.7f, 14);
-  addPointToPointsArray(12.1f, 7.7f, 15);
-  addPointToPointsArray(12.0f, 5.5f, 16);
-  addPointToPointsArray(9.5f, 5.2f, 17);
+  addPointToPointsArray(12.5f, 11.2f, 9);
+  addPointToPointsArray(17.1f, 12.1f, 10);
+  addPointToPointsArray(23.5f, 10.3f, 11);
+  addPointToPointsArray(23.0f, 8.6f, 12);
+  addPointToPointsArray(15.2f, 8.7f, 13);
+  addPointToPointsArray(14.1f, 7.6f, 14);
+  addPointToPointsArray(12.2f, 7.6f, 15);
+  addPointToPointsArray(12.1f, 5.4f, 16);
+  addPointToPointsArray(9.8f, 5.3f, 17);
 }
 
 void GameSlide::loadLynxResources() {
@@ -184,29 +184,29 @@ void GameSlide::loadLynxResources() {
   createPointsArray();
   addPointToPointsArray(6.5f, 0.5f, 1);
   addPointToPointsArray(5.2f, 0.6f, 2);
-  addPointToPointsArray(5.5f, 2.8f, 3);
-  addPointToPointsArray(4.7f, 5.0f, 4);
-  addPointToPointsArray(3.5f, 5.9f, 5);
+  addPointToPointsArray(5.5f, 2.6f, 3);
+  addPointToPointsArray(4.6f, 5.1f, 4);
+  addPointToPointsArray(3.6f, 5.9f, 5);
   addPointToPointsArray(1.8f, 9.3f, 6);
-  addPointToPointsArray(16.7f, 10.0f, 7);
-  addPointToPointsArray(17.7f, 14.4f, 8);
-  addPointToPointsArray(18.8f, 11.9f, 9);
-  addPointToPointsArray(20.0f, 11.6f, 10);
-  addPointToPointsArray(21.8f, 14.3f, 11);
-  addPointToPointsArray(22.1f, 10.2f, 12);
-  addPointToPointsArray(23.5f, 7.3f, 13);
+  addPointToPointsArray(17.0f, 10.5f, 7);
+  addPointToPointsArray(17.7f, 14.2f, 8);
+  addPointToPointsArray(18.9f, 11.8f, 9);
+  addPointToPointsArray(20.4f, 11.7f, 10);
+  addPointToPointsArray(21.8f, 14.1f, 11);
+  addPointToPointsArray(22.6f, 8.5f, 12);
+  addPointToPointsArray(23.2f, 7.3f, 13);
   addPointToPointsArray(23.1f, 6.1f, 14);
   addPointToPointsArray(21.9f, 6.4f, 15);
-  addPointToPointsArray(20.7f, 5.4f, 16);
+  addPointToPointsArray(20.8f, 5.4f, 16);
   addPointToPointsArray(18.5f, 5.1f, 17);
-  addPointToPointsArray(19.1f, 0.6f, 18);
+  addPointToPointsArray(18.9f, 0.6f, 18);
   addPointToPointsArray(17.0f, 0.6f, 19);
-  addPointToPointsArray(17.3f, 2.8f, 20);
-  addPointToPointsArray(16.7f, 4.2f, 21);
+  addPointToPointsArray(17.2f, 3.0f, 20);
+  addPointToPointsArray(16.2f, 4.1f, 21);
   addPointToPointsArray(15.7f, 0.6f, 22);
-  addPointToPointsArray(14.2f, 0.6f, 23);
+  addPointToPointsArray(14.3f, 0.6f, 23);
   addPointToPointsArray(14.6f, 4.9f, 24);
-  addPointToPointsArray(8.1f, 5.0f, 25);
+  addPointToPointsArray(8.0f, 4.9f, 25);
   addPointToPointsArray(7.5f, 2.3f, 26);
   addPointToPointsArray(7.9f, 0.6f, 27);
 }
@@ -217,15 +217,15 @@ void GameSlide::loadMushroomsResources() {
   createDestinationPictureByPath("item_forest/item_mushroom.png");
   createPointsArray();
   addPointToPointsArray(10.5f, 0.5f, 1);
-  addPointToPointsArray(9.5f, 1.8f, 2);
+  addPointToPointsArray(9.5f, 1.5f, 2);
   addPointToPointsArray(10.5f, 4.9f, 3);
-  addPointToPointsArray(6.0f, 5.4f, 4);
-  addPointToPointsArray(5.7f, 9.3f, 5);
-  addPointToPointsArray(9.0f, 13.5f, 6);
-  addPointToPointsArray(14.3f, 14.3f, 7);
-  addPointToPointsArray(18.4f, 11.3f, 8);
-  addPointToPointsArray(19.5f, 6.0f, 9);
-  addPointToPointsArray(18.6f, 5.2f, 10);
+  addPointToPointsArray(5.7f, 5.7f, 4);
+  addPointToPointsArray(6.1f, 10.4f, 5);
+  addPointToPointsArray(9.6f, 13.9f, 6);
+  addPointToPointsArray(13.9f, 14.4f, 7);
+  addPointToPointsArray(17.8f, 12.1f, 8);
+  addPointToPointsArray(19.4f, 8.9f, 9);
+  addPointToPointsArray(19.0f, 5.4f, 10);
   addPointToPointsArray(14.4f, 5.1f, 11);
-  addPointToPointsArray(14.9f, 0.7f, 12);
+  addPointToPointsArray(15.0f, 0.8f, 12);
 }

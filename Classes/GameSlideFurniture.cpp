@@ -9,16 +9,16 @@ void GameSlide::loadArmchairResources() {
   createDestinationPictureByPath("item_furniture/item_armchair.png");
   createPointsArray();
   addPointToPointsArray(5.2f, 0.5f, 1);
-  addPointToPointsArray(2.0f, 2.1f, 2);
-  addPointToPointsArray(1.5f, 9.5f, 3);
-  addPointToPointsArray(5.8f, 10.5f, 4);
-  addPointToPointsArray(6.7f, 13.5f, 5);
-  addPointToPointsArray(16.5f, 14.1f, 6);
-  addPointToPointsArray(19.5f, 10.3f, 7);
-  addPointToPointsArray(23.3f, 10.0f, 8);
-  addPointToPointsArray(22.8f, 1.9f, 9);
-  addPointToPointsArray(19.8f, 0.5f, 10);
-  addPointToPointsArray(18.0f, 1.8f, 11);
+  addPointToPointsArray(2.0f, 2.3f, 2);
+  addPointToPointsArray(1.9f, 10.3f, 3);
+  addPointToPointsArray(4.7f, 10.6f, 4);
+  addPointToPointsArray(8.5f, 14.1f, 5);
+  addPointToPointsArray(16.7f, 14.1f, 6);
+  addPointToPointsArray(20.2f, 10.6f, 7);
+  addPointToPointsArray(23.1f, 10.3f, 8);
+  addPointToPointsArray(23.0f, 2.3f, 9);
+  addPointToPointsArray(19.1f, 0.5f, 10);
+  addPointToPointsArray(16.5f, 1.8f, 11);
 }
 
 void GameSlide::loadChairResources() {
@@ -27,16 +27,16 @@ void GameSlide::loadChairResources() {
   createDestinationPictureByPath("item_furniture/item_chair.png");
   createPointsArray();
   addPointToPointsArray(8.0f, 0.5f, 1);
-  addPointToPointsArray(7.9f, 6.4f, 2);
-  addPointToPointsArray(9.9f, 9.1f, 3);
-  addPointToPointsArray(9.0f, 14.0f, 4);
-  addPointToPointsArray(15.6f, 14.4f, 5);
+  addPointToPointsArray(8.1f, 7.1f, 2);
+  addPointToPointsArray(9.9f, 9.3f, 3);
+  addPointToPointsArray(9.3f, 14.3f, 4);
+  addPointToPointsArray(15.4f, 14.5f, 5);
   addPointToPointsArray(17.2f, 0.7f, 6);
   addPointToPointsArray(15.6f, 3.2f, 7);
-  addPointToPointsArray(14.5f, 2.1f, 8);
+  addPointToPointsArray(14.5f, 2.0f, 8);
   addPointToPointsArray(13.9f, 5.1f, 9);
-  addPointToPointsArray(11.3f, 5.1f, 10);
-  addPointToPointsArray(10.5f, 2.1f, 11);
+  addPointToPointsArray(11.1f, 5.1f, 10);
+  addPointToPointsArray(10.7f, 3.3f, 11);
 }
 
 void GameSlide::loadLampResources() {
@@ -46,15 +46,15 @@ void GameSlide::loadLampResources() {
   createPointsArray();
   addPointToPointsArray(16.1f, 0.5f, 1);
   addPointToPointsArray(16.1f, 11.8f, 2);
-  addPointToPointsArray(15.2f, 13.4f, 3);
+  addPointToPointsArray(15.1f, 13.4f, 3);
   addPointToPointsArray(12.1f, 13.1f, 4);
   addPointToPointsArray(11.6f, 12.0f, 5);
-  addPointToPointsArray(11.6f, 10.5f, 6);
+  addPointToPointsArray(11.6f, 10.7f, 6);
   addPointToPointsArray(14.1f, 8.4f, 7);
-  addPointToPointsArray(14.2f, 4.3f, 8);
-  addPointToPointsArray(8.0f, 4.4f, 9);
-  addPointToPointsArray(8.3f, 8.6f, 10);
-  addPointToPointsArray(12.5f, 14.3f, 11);
+  addPointToPointsArray(14.1f, 4.2f, 8);
+  addPointToPointsArray(8.2f, 4.2f, 9);
+  addPointToPointsArray(8.0f, 7.9f, 10);
+  addPointToPointsArray(12.3f, 14.3f, 11);
   addPointToPointsArray(14.5f, 14.5f, 12);
   addPointToPointsArray(16.9f, 12.7f, 13);
   addPointToPointsArray(17.0f, 1.3f, 14);
@@ -66,24 +66,24 @@ void GameSlide::loadTableResources() {
   createDestinationPictureByPath("item_furniture/item_table.png");
   createPointsArray();
   addPointToPointsArray(2.8f, 1.1f, 1);
-  addPointToPointsArray(2.3f, 8.5f, 2);
-  addPointToPointsArray(0.5f, 11.2f, 3);
-  addPointToPointsArray(3.2f, 13.9f, 4);
+  addPointToPointsArray(2.0f, 9.4f, 2);
+  addPointToPointsArray(0.5f, 11.5f, 3);
+  addPointToPointsArray(3.3f, 13.9f, 4);
   addPointToPointsArray(21.7f, 13.9f, 5);
-  addPointToPointsArray(24.5f, 11.5f, 6);
+  addPointToPointsArray(24.4f, 11.6f, 6);
   addPointToPointsArray(24.4f, 10.3f, 7);
-  addPointToPointsArray(23.1f, 9.9f, 8);
-  addPointToPointsArray(22.7f, 8.5f, 9);
-  addPointToPointsArray(22.3f, 1.1f, 10);
-  addPointToPointsArray(21.4f, 1.9f, 11);
-  addPointToPointsArray(20.8f, 8.8f, 12);
-  addPointToPointsArray(19.7f, 8.3f, 13);
+  addPointToPointsArray(23.2f, 10.0f, 8);
+  addPointToPointsArray(22.8f, 8.5f, 9);
+  addPointToPointsArray(22.5f, 1.3f, 10);
+  addPointToPointsArray(21.4f, 1.8f, 11);
+  addPointToPointsArray(21.1f, 8.5f, 12);
+  addPointToPointsArray(19.8f, 8.6f, 13);
   addPointToPointsArray(19.4f, 3.3f, 14);
-  addPointToPointsArray(18.3f, 8.8f, 15);
-  addPointToPointsArray(6.7f, 8.8f, 16);
+  addPointToPointsArray(18.2f, 8.8f, 15);
+  addPointToPointsArray(6.8f, 8.8f, 16);
   addPointToPointsArray(5.6f, 3.3f, 17);
-  addPointToPointsArray(5.3f, 8.0f, 18);
-  addPointToPointsArray(4.3f, 8.8f, 19);
+  addPointToPointsArray(5.2f, 8.6f, 18);
+  addPointToPointsArray(3.9f, 8.5f, 19);
   addPointToPointsArray(3.6f, 2.0f, 20);
 }
 
@@ -93,17 +93,17 @@ void GameSlide::loadVaseResources() {
   createDestinationPictureByPath("item_furniture/item_vase.png");
   createPointsArray();
   addPointToPointsArray(10.9f, 0.5f, 1);
-  addPointToPointsArray(8.0f, 11.4f, 2);
-  addPointToPointsArray(9.0f, 12.6f, 3);
+  addPointToPointsArray(8.0f, 11.3f, 2);
+  addPointToPointsArray(8.8f, 12.5f, 3);
   addPointToPointsArray(11.1f, 12.7f, 4);
   addPointToPointsArray(10.7f, 14.5f, 5);
-  addPointToPointsArray(14.2f, 14.5f, 6);
-  addPointToPointsArray(13.9f, 12.7f, 7);
-  addPointToPointsArray(17.0f, 11.5f, 8);
-  addPointToPointsArray(15.8f, 9.0f, 9);
+  addPointToPointsArray(14.3f, 14.5f, 6);
+  addPointToPointsArray(13.9f, 12.9f, 7);
+  addPointToPointsArray(16.9f, 11.8f, 8);
+  addPointToPointsArray(16.0f, 8.4f, 9);
   addPointToPointsArray(16.2f, 6.4f, 10);
-  addPointToPointsArray(13.8f, 2.0f, 11);
-  addPointToPointsArray(14.3f, 0.6f, 12);
+  addPointToPointsArray(13.8f, 1.8f, 11);
+  addPointToPointsArray(14.2f, 0.5f, 12);
 }
 
 void GameSlide::loadWardrobeResources() {
@@ -112,13 +112,13 @@ void GameSlide::loadWardrobeResources() {
   createDestinationPictureByPath("item_furniture/item_wardrobe.png");
   createPointsArray();
   addPointToPointsArray(8.2f, 0.5f, 1);
-  addPointToPointsArray(2.6f, 3.0f, 2);
-  addPointToPointsArray(2.7f, 12.3f, 3);
-  addPointToPointsArray(7.1f, 14.5f, 4);
-  addPointToPointsArray(17.9f, 14.5f, 5);
-  addPointToPointsArray(22.3f, 12.3f, 6);
-  addPointToPointsArray(22.2f, 2.8f, 7);
-  addPointToPointsArray(16.8f, 0.5f, 8);
+  addPointToPointsArray(2.6f, 3.2f, 2);
+  addPointToPointsArray(2.6f, 12.0f, 3);
+  addPointToPointsArray(8.0f, 14.5f, 4);
+  addPointToPointsArray(17.0f, 14.5f, 5);
+  addPointToPointsArray(22.4f, 12.0f, 6);
+  addPointToPointsArray(22.4f, 3.1f, 7);
+  addPointToPointsArray(15.8f, 0.6f, 8);
   addPointToPointsArray(15.3f, 1.7f, 9);
-  addPointToPointsArray(9.7f, 1.7f, 10);
+  addPointToPointsArray(9.9f, 1.7f, 10);
 }

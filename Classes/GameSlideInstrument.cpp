@@ -9,21 +9,21 @@ void GameSlide::loadBagpipeResources() {
   createDestinationPictureByPath("item_instrument/item_bagpipes.png");
   createPointsArray();
   addPointToPointsArray(3.7f, 0.5f, 1);
-  addPointToPointsArray(2.9f, 1.6f, 2);
-  addPointToPointsArray(5.2f, 3.5f, 3);
-  addPointToPointsArray(4.5f, 5.9f, 4);
-  addPointToPointsArray(5.9f, 8.3f, 5);
+  addPointToPointsArray(3.0f, 1.5f, 2);
+  addPointToPointsArray(4.8f, 2.7f, 3);
+  addPointToPointsArray(4.5f, 6.1f, 4);
+  addPointToPointsArray(5.8f, 8.6f, 5);
   addPointToPointsArray(3.6f, 11.0f, 6);
   addPointToPointsArray(7.0f, 8.9f, 7);
-  addPointToPointsArray(11.1f, 9.6f, 8);
+  addPointToPointsArray(11.3f, 9.9f, 8);
   addPointToPointsArray(13.7f, 14.5f, 9);
-  addPointToPointsArray(12.5f, 9.3f, 10);
-  addPointToPointsArray(18.4f, 13.5f, 11);
-  addPointToPointsArray(14.1f, 8.6f, 12);
-  addPointToPointsArray(22.0f, 11.2f, 13);
-  addPointToPointsArray(15.3f, 8.2f, 14);
-  addPointToPointsArray(16.2f, 5.1f, 15);
-  addPointToPointsArray(14.2f, 2.4f, 16);
+  addPointToPointsArray(12.4f, 9.3f, 10);
+  addPointToPointsArray(18.2f, 13.8f, 11);
+  addPointToPointsArray(13.8f, 8.9f, 12);
+  addPointToPointsArray(22.1f, 10.9f, 13);
+  addPointToPointsArray(15.6f, 8.4f, 14);
+  addPointToPointsArray(15.7f, 3.9f, 15);
+  addPointToPointsArray(11.3f, 1.5f, 16);
   addPointToPointsArray(6.0f, 2.6f, 17);
 }
 
@@ -49,14 +49,14 @@ void GameSlide::loadDrumResources() {
   createPointsArray();
   addPointToPointsArray(12.3f, 0.5f, 1);
   addPointToPointsArray(8.0f, 3.5f, 2);
-  addPointToPointsArray(8.1f, 11.2f, 3);
-  addPointToPointsArray(5.5f, 14.1f, 4);
-  addPointToPointsArray(8.8f, 12.2f, 5);
-  addPointToPointsArray(12.7f, 13.8f, 6);
-  addPointToPointsArray(16.5f, 12.1f, 7);
-  addPointToPointsArray(19.1f, 14.5f, 8);
-  addPointToPointsArray(16.9f, 10.9f, 9);
-  addPointToPointsArray(16.9f, 3.5f, 10);
+  addPointToPointsArray(7.5f, 11.9f, 3);
+  addPointToPointsArray(5.7f, 14.4f, 4);
+  addPointToPointsArray(8.7f, 12.1f, 5);
+  addPointToPointsArray(12.2f, 13.8f, 6);
+  addPointToPointsArray(16.7f, 12.4f, 7);
+  addPointToPointsArray(19.2f, 14.4f, 8);
+  addPointToPointsArray(17.9f, 12.2f, 9);
+  addPointToPointsArray(16.6f, 2.9f, 10);
 }
 
 void GameSlide::loadElectricGuitarResources() {
@@ -65,22 +65,22 @@ void GameSlide::loadElectricGuitarResources() {
   createDestinationPictureByPath("item_instrument/item_electric.png");
   createPointsArray();
   addPointToPointsArray(8.9f, 0.5f, 1);
-  addPointToPointsArray(6.9f, 1.2f, 2);
-  addPointToPointsArray(5.8f, 2.6f, 3);
-  addPointToPointsArray(6.0f, 6.2f, 4);
-  addPointToPointsArray(9.6f, 8.1f, 5);
-  addPointToPointsArray(11.4f, 11.0f, 6);
-  addPointToPointsArray(12.4f, 10.3f, 7);
-  addPointToPointsArray(12.3f, 8.3f, 8);
+  addPointToPointsArray(6.3f, 1.8f, 2);
+  addPointToPointsArray(5.5f, 4.3f, 3);
+  addPointToPointsArray(6.3f, 6.6f, 4);
+  addPointToPointsArray(9.8f, 8.3f, 5);
+  addPointToPointsArray(11.2f, 10.9f, 6);
+  addPointToPointsArray(12.4f, 10.5f, 7);
+  addPointToPointsArray(12.2f, 8.3f, 8);
   addPointToPointsArray(16.0f, 12.0f, 9);
   addPointToPointsArray(16.1f, 13.6f, 10);
-  addPointToPointsArray(18.2f, 14.4f, 11);
-  addPointToPointsArray(19.4f, 12.5f, 12);
-  addPointToPointsArray(18.2f, 12.2f, 13);
+  addPointToPointsArray(18.1f, 14.5f, 11);
+  addPointToPointsArray(19.5f, 13.0f, 12);
+  addPointToPointsArray(16.5f, 10.7f, 13);
   addPointToPointsArray(13.2f, 7.3f, 14);
   addPointToPointsArray(14.8f, 7.0f, 15);
   addPointToPointsArray(15.1f, 5.8f, 16);
-  addPointToPointsArray(13.1f, 4.7f, 17);
+  addPointToPointsArray(13.3f, 5.0f, 17);
   addPointToPointsArray(11.6f, 1.5f, 18);
 }
 
@@ -90,24 +90,24 @@ void GameSlide::loadGrandPianoResources() {
   createDestinationPictureByPath("item_instrument/item_grand.png");
   createPointsArray();
   addPointToPointsArray(5.0f, 0.9f, 1);
-  addPointToPointsArray(4.4f, 5.6f, 2);
-  addPointToPointsArray(0.7f, 6.1f, 3);
-  addPointToPointsArray(0.7f, 8.3f, 4);
-  addPointToPointsArray(3.1f, 8.5f, 5);
-  addPointToPointsArray(4.5f, 10.8f, 6);
-  addPointToPointsArray(6.2f, 9.1f, 7);
-  addPointToPointsArray(23.1f, 14.1f, 8);
-  addPointToPointsArray(24.3f, 13.7f, 9);
+  addPointToPointsArray(4.2f, 5.8f, 2);
+  addPointToPointsArray(0.6f, 6.3f, 3);
+  addPointToPointsArray(0.6f, 8.2f, 4);
+  addPointToPointsArray(3.0f, 8.5f, 5);
+  addPointToPointsArray(4.6f, 10.8f, 6);
+  addPointToPointsArray(6.1f, 9.1f, 7);
+  addPointToPointsArray(23.3f, 14.1f, 8);
+  addPointToPointsArray(24.5f, 13.3f, 9);
   addPointToPointsArray(23.5f, 10.7f, 10);
-  addPointToPointsArray(19.7f, 9.6f, 11);
-  addPointToPointsArray(24.1f, 7.8f, 12);
-  addPointToPointsArray(22.7f, 5.7f, 13);
-  addPointToPointsArray(22.0f, 0.9f, 14);
-  addPointToPointsArray(20.8f, 5.8f, 15);
+  addPointToPointsArray(19.8f, 9.8f, 11);
+  addPointToPointsArray(24.0f, 8.0f, 12);
+  addPointToPointsArray(22.6f, 5.0f, 13);
+  addPointToPointsArray(21.9f, 0.9f, 14);
+  addPointToPointsArray(20.7f, 5.9f, 15);
   addPointToPointsArray(12.6f, 5.8f, 16);
   addPointToPointsArray(12.4f, 3.3f, 17);
   addPointToPointsArray(13.5f, 2.2f, 18);
-  addPointToPointsArray(10.1f, 2.1f, 19);
+  addPointToPointsArray(10.0f, 2.2f, 19);
   addPointToPointsArray(11.1f, 3.3f, 20);
   addPointToPointsArray(10.9f, 5.8f, 21);
   addPointToPointsArray(6.3f, 5.9f, 22);
@@ -119,13 +119,13 @@ void GameSlide::loadHarpResources() {
   createDestinationPictureByPath("item_instrument/item_harp.png");
   createPointsArray();
   addPointToPointsArray(8.5f, 0.5f, 1);
-  addPointToPointsArray(7.3f, 2.0f, 2);
-  addPointToPointsArray(8.0f, 3.1f, 3);
-  addPointToPointsArray(7.6f, 13.8f, 4);
-  addPointToPointsArray(10.5f, 14.4f, 5);
-  addPointToPointsArray(13.7f, 11.8f, 6);
-  addPointToPointsArray(17.0f, 11.9f, 7);
-  addPointToPointsArray(17.4f, 9.6f, 8);
+  addPointToPointsArray(7.5f, 1.2f, 2);
+  addPointToPointsArray(8.0f, 3.5f, 3);
+  addPointToPointsArray(8.1f, 14.2f, 4);
+  addPointToPointsArray(11.0f, 14.3f, 5);
+  addPointToPointsArray(13.8f, 11.8f, 6);
+  addPointToPointsArray(16.9f, 11.9f, 7);
+  addPointToPointsArray(17.6f, 9.9f, 8);
   addPointToPointsArray(10.5f, 1.0f, 9);
 }
 
@@ -136,14 +136,14 @@ void GameSlide::loadMicrophoneResources() {
   createPointsArray();
   addPointToPointsArray(6.3f, 0.5f, 1);
   addPointToPointsArray(5.3f, 2.2f, 2);
-  addPointToPointsArray(12.0f, 10.1f, 3);
-  addPointToPointsArray(12.7f, 13.9f, 4);
+  addPointToPointsArray(11.8f, 9.9f, 3);
+  addPointToPointsArray(12.8f, 14.0f, 4);
   addPointToPointsArray(16.2f, 14.5f, 5);
-  addPointToPointsArray(18.4f, 13.6f, 6);
+  addPointToPointsArray(17.9f, 13.9f, 6);
   addPointToPointsArray(19.2f, 12.6f, 7);
-  addPointToPointsArray(19.7f, 11.3f, 8);
-  addPointToPointsArray(19.3f, 7.3f, 9);
-  addPointToPointsArray(15.1f, 6.7f, 10);
+  addPointToPointsArray(19.7f, 11.1f, 8);
+  addPointToPointsArray(19.2f, 7.3f, 9);
+  addPointToPointsArray(14.9f, 6.6f, 10);
   addPointToPointsArray(7.5f, 1.0f, 11);
 }
 
@@ -155,15 +155,15 @@ void GameSlide::loadPhotoCameraResources() {
   addPointToPointsArray(3.5f, 0.5f, 1);
   addPointToPointsArray(2.2f, 1.8f, 2);
   addPointToPointsArray(2.2f, 12.5f, 3);
-  addPointToPointsArray(3.0f, 13.6f, 4);
-  addPointToPointsArray(4.7f, 14.5f, 5);
+  addPointToPointsArray(2.9f, 13.5f, 4);
+  addPointToPointsArray(5.0f, 14.5f, 5);
   addPointToPointsArray(6.8f, 14.5f, 6);
   addPointToPointsArray(7.7f, 13.7f, 7);
-  addPointToPointsArray(15.8f, 13.7f, 8);
-  addPointToPointsArray(20.3f, 14.5f, 9);
-  addPointToPointsArray(22.6f, 13.0f, 10);
+  addPointToPointsArray(14.3f, 13.7f, 8);
+  addPointToPointsArray(20.2f, 14.5f, 9);
+  addPointToPointsArray(22.8f, 12.5f, 10);
   addPointToPointsArray(22.8f, 1.8f, 11);
-  addPointToPointsArray(22.1f, 0.7f, 12);
+  addPointToPointsArray(21.5f, 0.5f, 12);
 }
 
 void GameSlide::loadPipeResources() {
@@ -172,19 +172,19 @@ void GameSlide::loadPipeResources() {
   createDestinationPictureByPath("item_instrument/item_trumpet.png");
   createPointsArray();
   addPointToPointsArray(11.1f, 0.5f, 1);
-  addPointToPointsArray(8.1f, 2.7f, 2);
-  addPointToPointsArray(6.6f, 1.1f, 3);
-  addPointToPointsArray(5.4f, 2.9f, 4);
+  addPointToPointsArray(7.9f, 2.5f, 2);
+  addPointToPointsArray(6.9f, 1.0f, 3);
+  addPointToPointsArray(5.4f, 2.5f, 4);
   addPointToPointsArray(8.7f, 5.2f, 5);
   addPointToPointsArray(7.9f, 6.4f, 6);
-  addPointToPointsArray(11.9f, 10.1f, 7);
-  addPointToPointsArray(13.0f, 9.1f, 8);
-  addPointToPointsArray(14.9f, 10.8f, 9);
+  addPointToPointsArray(12.0f, 10.1f, 7);
+  addPointToPointsArray(13.1f, 9.2f, 8);
+  addPointToPointsArray(15.0f, 11.0f, 9);
   addPointToPointsArray(16.2f, 14.5f, 10);
-  addPointToPointsArray(19.6f, 10.3f, 11);
-  addPointToPointsArray(15.8f, 9.6f, 12);
-  addPointToPointsArray(17.5f, 7.1f, 13);
-  addPointToPointsArray(17.0f, 3.8f, 14);
+  addPointToPointsArray(19.6f, 10.6f, 11);
+  addPointToPointsArray(16.0f, 9.8f, 12);
+  addPointToPointsArray(17.5f, 6.9f, 13);
+  addPointToPointsArray(17.0f, 3.9f, 14);
   addPointToPointsArray(14.0f, 2.0f, 15);
   addPointToPointsArray(13.7f, 0.8f, 16);
 }
@@ -195,16 +195,16 @@ void GameSlide::loadTambourineResources() {
   createDestinationPictureByPath("item_instrument/item_tambourine.png");
   createPointsArray();
   addPointToPointsArray(11.5f, 0.9f, 1);
-  addPointToPointsArray(4.9f, 2.3f, 2);
-  addPointToPointsArray(0.5f, 5.8f, 3);
-  addPointToPointsArray(2.6f, 11.3f, 4);
+  addPointToPointsArray(5.1f, 2.2f, 2);
+  addPointToPointsArray(0.5f, 5.9f, 3);
+  addPointToPointsArray(2.5f, 11.2f, 4);
   addPointToPointsArray(7.1f, 13.5f, 5);
   addPointToPointsArray(12.7f, 14.1f, 6);
   addPointToPointsArray(18.4f, 13.3f, 7);
   addPointToPointsArray(22.7f, 10.9f, 8);
   addPointToPointsArray(24.5f, 5.9f, 9);
-  addPointToPointsArray(22.2f, 3.6f, 10);
-  addPointToPointsArray(18.0f, 1.6f, 11);
+  addPointToPointsArray(21.0f, 2.7f, 10);
+  addPointToPointsArray(16.4f, 1.2f, 11);
 }
 
 void GameSlide::loadViolinResources() {
@@ -213,22 +213,22 @@ void GameSlide::loadViolinResources() {
   createDestinationPictureByPath("item_instrument/item_violin.png");
   createPointsArray();
   addPointToPointsArray(9.2f, 0.5f, 1);
-  addPointToPointsArray(6.4f, 2.0f, 2);
+  addPointToPointsArray(6.6f, 1.9f, 2);
   addPointToPointsArray(5.6f, 4.6f, 3);
-  addPointToPointsArray(8.0f, 7.7f, 4);
-  addPointToPointsArray(10.4f, 7.9f, 5);
+  addPointToPointsArray(7.7f, 7.4f, 4);
+  addPointToPointsArray(10.4f, 7.6f, 5);
   addPointToPointsArray(6.1f, 12.4f, 6);
-  addPointToPointsArray(10.9f, 9.7f, 7);
-  addPointToPointsArray(14.3f, 10.4f, 8);
-  addPointToPointsArray(16.6f, 12.5f, 9);
+  addPointToPointsArray(11.3f, 10.1f, 7);
+  addPointToPointsArray(14.8f, 10.8f, 8);
+  addPointToPointsArray(16.5f, 12.4f, 9);
   addPointToPointsArray(16.6f, 14.4f, 10);
-  addPointToPointsArray(18.1f, 14.0f, 11);
-  addPointToPointsArray(19.4f, 11.7f, 12);
-  addPointToPointsArray(17.5f, 11.6f, 13);
-  addPointToPointsArray(15.4f, 9.4f, 14);
-  addPointToPointsArray(14.8f, 5.9f, 15);
-  addPointToPointsArray(18.1f, 2.0f, 16);
-  addPointToPointsArray(16.3f, 2.0f, 17);
-  addPointToPointsArray(12.7f, 5.4f, 18);
-  addPointToPointsArray(12.8f, 3.0f, 19);
+  addPointToPointsArray(18.6f, 13.5f, 11);
+  addPointToPointsArray(19.4f, 11.6f, 12);
+  addPointToPointsArray(17.4f, 11.5f, 13);
+  addPointToPointsArray(15.8f, 9.8f, 14);
+  addPointToPointsArray(15.0f, 5.3f, 15);
+  addPointToPointsArray(18.1f, 2.3f, 16);
+  addPointToPointsArray(16.1f, 2.1f, 17);
+  addPointToPointsArray(12.8f, 5.4f, 18);
+  addPointToPointsArray(12.1f, 2.4f, 19);
 }

@@ -9,18 +9,18 @@ void GameSlide::loadColanderResources() {
   createDestinationPictureByPath("item_kitchen/item_colander.png");
   createPointsArray();
   addPointToPointsArray(8.8f, 1.7f, 1);
-  addPointToPointsArray(8.9f, 4.0f, 2);
-  addPointToPointsArray(5.5f, 6.4f, 3);
-  addPointToPointsArray(3.6f, 10.8f, 4);
-  addPointToPointsArray(0.7f, 11.4f, 5);
-  addPointToPointsArray(0.9f, 13.0f, 6);
-  addPointToPointsArray(14.4f, 13.3f, 7);
-  addPointToPointsArray(24.3f, 12.8f, 8);
-  addPointToPointsArray(24.3f, 11.4f, 9);
-  addPointToPointsArray(21.4f, 10.8f, 10);
-  addPointToPointsArray(19.5f, 6.4f, 11);
-  addPointToPointsArray(16.1f, 4.0f, 12);
-  addPointToPointsArray(16.4f, 1.8f, 13);
+  addPointToPointsArray(8.9f, 3.6f, 2);
+  addPointToPointsArray(5.3f, 6.8f, 3);
+  addPointToPointsArray(3.5f, 10.9f, 4);
+  addPointToPointsArray(1.0f, 11.1f, 5);
+  addPointToPointsArray(1.0f, 13.0f, 6);
+  addPointToPointsArray(13.0f, 13.3f, 7);
+  addPointToPointsArray(24.1f, 13.0f, 8);
+  addPointToPointsArray(24.0f, 11.1f, 9);
+  addPointToPointsArray(21.5f, 10.9f, 10);
+  addPointToPointsArray(19.6f, 6.7f, 11);
+  addPointToPointsArray(16.1f, 3.8f, 12);
+  addPointToPointsArray(16.2f, 1.7f, 13);
 }
 
 void GameSlide::loadCuttingBoardResources() {
@@ -31,15 +31,15 @@ void GameSlide::loadCuttingBoardResources() {
   addPointToPointsArray(2.1f, 1.8f, 1);
   addPointToPointsArray(0.5f, 3.2f, 2);
   addPointToPointsArray(0.5f, 11.8f, 3);
-  addPointToPointsArray(1.7f, 13.1f, 4);
-  addPointToPointsArray(17.9f, 13.2f, 5);
-  addPointToPointsArray(19.0f, 12.5f, 6);
-  addPointToPointsArray(20.3f, 9.9f, 7);
-  addPointToPointsArray(23.5f, 9.6f, 8);
-  addPointToPointsArray(24.4f, 8.7f, 9);
-  addPointToPointsArray(24.2f, 5.8f, 10);
-  addPointToPointsArray(20.4f, 5.2f, 11);
-  addPointToPointsArray(18.1f, 1.9f, 12);
+  addPointToPointsArray(2.0f, 13.2f, 4);
+  addPointToPointsArray(17.6f, 13.2f, 5);
+  addPointToPointsArray(18.7f, 12.7f, 6);
+  addPointToPointsArray(20.4f, 9.8f, 7);
+  addPointToPointsArray(23.7f, 9.5f, 8);
+  addPointToPointsArray(24.5f, 8.4f, 9);
+  addPointToPointsArray(24.0f, 5.6f, 10);
+  addPointToPointsArray(20.5f, 5.2f, 11);
+  addPointToPointsArray(17.8f, 1.8f, 12);
 }
 
 void GameSlide::loadForkResources() {
@@ -49,13 +49,13 @@ void GameSlide::loadForkResources() {
   createPointsArray();
   addPointToPointsArray(12.3f, 0.5f, 1);
   addPointToPointsArray(11.8f, 1.6f, 2);
-  addPointToPointsArray(11.8f, 8.5f, 3);
-  addPointToPointsArray(10.6f, 10.5f, 4);
-  addPointToPointsArray(10.6f, 14.1f, 5);
-  addPointToPointsArray(14.0f, 14.5f, 6);
+  addPointToPointsArray(11.8f, 8.2f, 3);
+  addPointToPointsArray(10.6f, 10.7f, 4);
+  addPointToPointsArray(10.6f, 14.2f, 5);
+  addPointToPointsArray(14.1f, 14.5f, 6);
   addPointToPointsArray(14.4f, 13.3f, 7);
-  addPointToPointsArray(14.4f, 10.8f, 8);
-  addPointToPointsArray(13.2f, 8.5f, 9);
+  addPointToPointsArray(14.4f, 10.5f, 8);
+  addPointToPointsArray(13.2f, 8.3f, 9);
   addPointToPointsArray(13.2f, 1.3f, 10);
 }
 
@@ -65,17 +65,17 @@ void GameSlide::loadFryingPanResources() {
   createDestinationPictureByPath("item_kitchen/item_frying-pan.png");
   createPointsArray();
   addPointToPointsArray(17.6f, 0.5f, 1);
-  addPointToPointsArray(14.7f, 3.4f, 2);
-  addPointToPointsArray(10.5f, 2.7f, 3);
-  addPointToPointsArray(6.7f, 5.0f, 4);
-  addPointToPointsArray(5.5f, 9.3f, 5);
-  addPointToPointsArray(7.7f, 13.2f, 6);
+  addPointToPointsArray(15.1f, 3.0f, 2);
+  addPointToPointsArray(9.7f, 2.9f, 3);
+  addPointToPointsArray(6.3f, 5.6f, 4);
+  addPointToPointsArray(5.6f, 9.9f, 5);
+  addPointToPointsArray(8.4f, 13.6f, 6);
   addPointToPointsArray(12.2f, 14.5f, 7);
-  addPointToPointsArray(16.2f, 12.1f, 8);
-  addPointToPointsArray(17.4f, 9.0f, 9);
-  addPointToPointsArray(16.6f, 5.4f, 10);
-  addPointToPointsArray(19.5f, 2.4f, 11);
-  addPointToPointsArray(19.0f, 1.0f, 12);
+  addPointToPointsArray(15.9f, 12.5f, 8);
+  addPointToPointsArray(17.3f, 9.3f, 9);
+  addPointToPointsArray(16.8f, 5.1f, 10);
+  addPointToPointsArray(19.3f, 3.0f, 11);
+  addPointToPointsArray(19.2f, 1.3f, 12);
 }
 
 void GameSlide::loadJugResources() {
@@ -84,16 +84,16 @@ void GameSlide::loadJugResources() {
   createDestinationPictureByPath("item_kitchen/item_jug.png");
   createPointsArray();
   addPointToPointsArray(7.5f, 0.5f, 1);
-  addPointToPointsArray(3.7f, 2.3f, 2);
-  addPointToPointsArray(2.2f, 4.5f, 3);
-  addPointToPointsArray(3.0f, 8.0f, 4);
-  addPointToPointsArray(7.4f, 11.4f, 5);
-  addPointToPointsArray(3.7f, 14.5f, 6);
-  addPointToPointsArray(14.4f, 13.7f, 7);
+  addPointToPointsArray(3.5f, 2.4f, 2);
+  addPointToPointsArray(2.0f, 5.1f, 3);
+  addPointToPointsArray(2.9f, 7.8f, 4);
+  addPointToPointsArray(7.3f, 11.6f, 5);
+  addPointToPointsArray(3.8f, 14.0f, 6);
+  addPointToPointsArray(14.5f, 13.7f, 7);
   addPointToPointsArray(14.9f, 12.5f, 8);
-  addPointToPointsArray(19.5f, 12.5f, 9);
-  addPointToPointsArray(22.4f, 10.9f, 10);
-  addPointToPointsArray(22.4f, 7.0f, 11);
+  addPointToPointsArray(20.1f, 12.3f, 9);
+  addPointToPointsArray(22.7f, 10.3f, 10);
+  addPointToPointsArray(22.6f, 7.5f, 11);
   addPointToPointsArray(17.5f, 2.1f, 12);
   addPointToPointsArray(14.0f, 0.5f, 13);
 }
@@ -104,16 +104,16 @@ void GameSlide::loadKettleResources() {
   createDestinationPictureByPath("item_kitchen/item_kettle.png");
   createPointsArray();
   addPointToPointsArray(9.4f, 0.5f, 1);
-  addPointToPointsArray(5.0f, 6.3f, 2);
-  addPointToPointsArray(4.7f, 10.9f, 3);
-  addPointToPointsArray(6.4f, 11.1f, 4);
+  addPointToPointsArray(4.8f, 6.8f, 2);
+  addPointToPointsArray(4.7f, 11.0f, 3);
+  addPointToPointsArray(6.2f, 11.1f, 4);
   addPointToPointsArray(7.1f, 9.4f, 5);
-  addPointToPointsArray(7.7f, 11.9f, 6);
-  addPointToPointsArray(12.4f, 14.5f, 7);
-  addPointToPointsArray(16.8f, 11.9f, 8);
-  addPointToPointsArray(17.0f, 9.9f, 9);
-  addPointToPointsArray(19.6f, 9.5f, 10);
-  addPointToPointsArray(20.2f, 7.1f, 11);
+  addPointToPointsArray(7.7f, 11.2f, 6);
+  addPointToPointsArray(12.0f, 14.5f, 7);
+  addPointToPointsArray(17.0f, 11.5f, 8);
+  addPointToPointsArray(16.8f, 10.3f, 9);
+  addPointToPointsArray(20.0f, 9.1f, 10);
+  addPointToPointsArray(20.1f, 6.6f, 11);
   addPointToPointsArray(15.0f, 1.7f, 12);
   addPointToPointsArray(15.1f, 0.5f, 13);
 }
@@ -124,20 +124,20 @@ void GameSlide::loadLadleResources() {
   createDestinationPictureByPath("item_kitchen/item_ladle.png");
   createPointsArray();
   addPointToPointsArray(18.2f, 0.5f, 1);
-  addPointToPointsArray(16.8f, 1.7f, 2);
+  addPointToPointsArray(17.3f, 1.3f, 2);
   addPointToPointsArray(11.2f, 7.6f, 3);
   addPointToPointsArray(8.4f, 8.2f, 4);
   addPointToPointsArray(6.9f, 9.4f, 5);
-  addPointToPointsArray(6.1f, 10.6f, 6);
-  addPointToPointsArray(5.8f, 11.9f, 7);
+  addPointToPointsArray(5.9f, 11.1f, 6);
+  addPointToPointsArray(5.9f, 12.7f, 7);
   addPointToPointsArray(6.7f, 14.0f, 8);
   addPointToPointsArray(7.8f, 14.5f, 9);
   addPointToPointsArray(9.0f, 14.4f, 10);
   addPointToPointsArray(10.1f, 13.9f, 11);
-  addPointToPointsArray(11.2f, 13.0f, 12);
+  addPointToPointsArray(11.4f, 12.8f, 12);
   addPointToPointsArray(12.1f, 11.3f, 13);
-  addPointToPointsArray(12.5f, 8.7f, 14);
-  addPointToPointsArray(19.0f, 1.9f, 15);
+  addPointToPointsArray(12.4f, 8.9f, 14);
+  addPointToPointsArray(19.1f, 1.7f, 15);
 }
 
 void GameSlide::loadPanResources() {
@@ -146,23 +146,23 @@ void GameSlide::loadPanResources() {
   createDestinationPictureByPath("item_kitchen/item_pan.png");
   createPointsArray();
   addPointToPointsArray(12.1f, 0.5f, 1);
-  addPointToPointsArray(9.2f, 1.7f, 2);
-  addPointToPointsArray(8.1f, 3.0f, 3);
-  addPointToPointsArray(7.4f, 5.3f, 4);
+  addPointToPointsArray(10.0f, 1.1f, 2);
+  addPointToPointsArray(8.2f, 2.9f, 3);
+  addPointToPointsArray(7.2f, 5.5f, 4);
   addPointToPointsArray(5.5f, 6.0f, 5);
-  addPointToPointsArray(4.7f, 8.0f, 6);
-  addPointToPointsArray(5.5f, 9.5f, 7);
-  addPointToPointsArray(7.5f, 10.2f, 8);
-  addPointToPointsArray(9.4f, 13.4f, 9);
+  addPointToPointsArray(4.7f, 7.6f, 6);
+  addPointToPointsArray(5.2f, 9.2f, 7);
+  addPointToPointsArray(6.8f, 10.0f, 8);
+  addPointToPointsArray(9.7f, 13.7f, 9);
   addPointToPointsArray(12.9f, 14.5f, 10);
-  addPointToPointsArray(15.8f, 13.3f, 11);
-  addPointToPointsArray(17.5f, 10.2f, 12);
+  addPointToPointsArray(15.6f, 13.4f, 11);
+  addPointToPointsArray(18.0f, 10.0f, 12);
   addPointToPointsArray(19.8f, 9.2f, 13);
   addPointToPointsArray(20.3f, 7.6f, 14);
   addPointToPointsArray(19.5f, 6.0f, 15);
-  addPointToPointsArray(17.6f, 5.3f, 16);
-  addPointToPointsArray(17.1f, 3.6f, 17);
-  addPointToPointsArray(15.8f, 1.7f, 18);
+  addPointToPointsArray(17.8f, 5.5f, 16);
+  addPointToPointsArray(16.6f, 2.7f, 17);
+  addPointToPointsArray(14.5f, 0.9f, 18);
 }
 
 void GameSlide::loadRollingPinResources() {
@@ -171,17 +171,17 @@ void GameSlide::loadRollingPinResources() {
   createDestinationPictureByPath("item_kitchen/item_rolling-pin.png");
   createPointsArray();
   addPointToPointsArray(11.6f, 2.2f, 1);
-  addPointToPointsArray(5.8f, 3.3f, 2);
-  addPointToPointsArray(0.6f, 6.6f, 3);
-  addPointToPointsArray(5.1f, 9.3f, 4);
+  addPointToPointsArray(6.6f, 3.0f, 2);
+  addPointToPointsArray(0.5f, 6.3f, 3);
+  addPointToPointsArray(5.4f, 9.4f, 4);
   addPointToPointsArray(19.0f, 12.8f, 5);
   addPointToPointsArray(20.4f, 12.0f, 6);
-  addPointToPointsArray(24.2f, 12.5f, 7);
-  addPointToPointsArray(24.1f, 11.1f, 8);
+  addPointToPointsArray(23.8f, 12.7f, 7);
+  addPointToPointsArray(24.4f, 11.4f, 8);
   addPointToPointsArray(20.6f, 9.9f, 9);
-  addPointToPointsArray(23.4f, 7.1f, 10);
-  addPointToPointsArray(22.5f, 4.7f, 11);
-  addPointToPointsArray(18.0f, 2.8f, 12);
+  addPointToPointsArray(23.5f, 6.7f, 10);
+  addPointToPointsArray(22.0f, 4.4f, 11);
+  addPointToPointsArray(17.8f, 2.8f, 12);
 }
 
 void GameSlide::loadScissorsResources() {
@@ -191,19 +191,19 @@ void GameSlide::loadScissorsResources() {
   createPointsArray();
   addPointToPointsArray(7.5f, 0.5f, 1);
   addPointToPointsArray(6.7f, 2.8f, 2);
-  addPointToPointsArray(10.7f, 7.3f, 3);
-  addPointToPointsArray(5.9f, 9.0f, 4);
-  addPointToPointsArray(5.9f, 13.2f, 5);
-  addPointToPointsArray(8.0f, 14.5f, 6);
-  addPointToPointsArray(10.3f, 14.0f, 7);
+  addPointToPointsArray(10.7f, 7.0f, 3);
+  addPointToPointsArray(6.0f, 8.8f, 4);
+  addPointToPointsArray(5.3f, 12.0f, 5);
+  addPointToPointsArray(7.7f, 14.4f, 6);
+  addPointToPointsArray(10.8f, 13.6f, 7);
   addPointToPointsArray(12.6f, 8.9f, 8);
-  addPointToPointsArray(14.2f, 13.6f, 9);
-  addPointToPointsArray(16.1f, 14.5f, 10);
-  addPointToPointsArray(18.5f, 13.8f, 11);
-  addPointToPointsArray(19.8f, 11.6f, 12);
-  addPointToPointsArray(19.3f, 9.3f, 13);
-  addPointToPointsArray(14.3f, 7.3f, 14);
-  addPointToPointsArray(18.1f, 3.0f, 15);
-  addPointToPointsArray(18.0f, 1.0f, 16);
+  addPointToPointsArray(13.6f, 13.0f, 9);
+  addPointToPointsArray(15.9f, 14.5f, 10);
+  addPointToPointsArray(18.4f, 13.9f, 11);
+  addPointToPointsArray(19.8f, 11.4f, 12);
+  addPointToPointsArray(18.7f, 8.5f, 13);
+  addPointToPointsArray(14.3f, 7.2f, 14);
+  addPointToPointsArray(18.3f, 2.6f, 15);
+  addPointToPointsArray(17.6f, 0.6f, 16);
   addPointToPointsArray(12.4f, 5.4f, 17);
 }

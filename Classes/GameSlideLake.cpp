@@ -10,20 +10,20 @@ void GameSlide::loadFlamingoResources() {
   createPointsArray();
   addPointToPointsArray(11.8f, 0.5f, 1);
   addPointToPointsArray(12.2f, 3.5f, 2);
-  addPointToPointsArray(9.8f, 3.9f, 3);
-  addPointToPointsArray(12.2f, 5.8f, 4);
-  addPointToPointsArray(8.7f, 6.3f, 5);
-  addPointToPointsArray(7.1f, 8.1f, 6);
-  addPointToPointsArray(9.4f, 12.5f, 7);
-  addPointToPointsArray(7.5f, 12.7f, 8);
-  addPointToPointsArray(8.3f, 14.5f, 9);
-  addPointToPointsArray(11.5f, 13.4f, 10);
-  addPointToPointsArray(8.7f, 9.1f, 11);
-  addPointToPointsArray(13.5f, 11.4f, 12);
-  addPointToPointsArray(17.8f, 7.6f, 13);
-  addPointToPointsArray(17.9f, 6.3f, 14);
+  addPointToPointsArray(9.8f, 3.7f, 3);
+  addPointToPointsArray(12.3f, 5.5f, 4);
+  addPointToPointsArray(8.1f, 6.6f, 5);
+  addPointToPointsArray(7.0f, 9.0f, 6);
+  addPointToPointsArray(9.2f, 13.0f, 7);
+  addPointToPointsArray(7.5f, 13.0f, 8);
+  addPointToPointsArray(8.5f, 14.5f, 9);
+  addPointToPointsArray(11.5f, 13.5f, 10);
+  addPointToPointsArray(8.6f, 9.2f, 11);
+  addPointToPointsArray(13.0f, 11.5f, 12);
+  addPointToPointsArray(16.7f, 9.6f, 13);
+  addPointToPointsArray(18.0f, 6.4f, 14);
   addPointToPointsArray(15.2f, 6.0f, 15);
-  addPointToPointsArray(15.4f, 4.1f, 16);
+  addPointToPointsArray(15.5f, 4.8f, 16);
 }
 
 void GameSlide::loadHeronResources() {
@@ -35,17 +35,17 @@ void GameSlide::loadHeronResources() {
   addPointToPointsArray(8.6f, 2.5f, 2);
   addPointToPointsArray(8.3f, 7.0f, 3);
   addPointToPointsArray(4.5f, 2.9f, 4);
-  addPointToPointsArray(6.2f, 5.0f, 5);
-  addPointToPointsArray(6.0f, 6.9f, 6);
-  addPointToPointsArray(0.5f, 7.7f, 7);
-  addPointToPointsArray(1.4f, 8.8f, 8);
-  addPointToPointsArray(4.5f, 10.5f, 9);
-  addPointToPointsArray(10.1f, 11.1f, 10);
+  addPointToPointsArray(6.2f, 5.2f, 5);
+  addPointToPointsArray(5.9f, 7.0f, 6);
+  addPointToPointsArray(0.7f, 8.0f, 7);
+  addPointToPointsArray(3.0f, 9.9f, 8);
+  addPointToPointsArray(5.6f, 10.8f, 9);
+  addPointToPointsArray(10.3f, 11.2f, 10);
   addPointToPointsArray(11.6f, 13.1f, 11);
-  addPointToPointsArray(15.1f, 14.5f, 12);
-  addPointToPointsArray(24.4f, 12.9f, 13);
-  addPointToPointsArray(13.2f, 12.3f, 14);
-  addPointToPointsArray(11.5f, 8.7f, 15);
+  addPointToPointsArray(16.0f, 14.4f, 12);
+  addPointToPointsArray(24.2f, 12.9f, 13);
+  addPointToPointsArray(13.3f, 12.4f, 14);
+  addPointToPointsArray(11.5f, 8.8f, 15);
   addPointToPointsArray(9.2f, 6.2f, 16);
   addPointToPointsArray(9.2f, 1.4f, 17);
   addPointToPointsArray(10.5f, 0.5f, 18);
@@ -57,17 +57,17 @@ void GameSlide::loadPelicanResources() {
   createDestinationPictureByPath("item_lake/item_pelican.png");
   createPointsArray();
   addPointToPointsArray(8.3f, 0.7f, 1);
-  addPointToPointsArray(3.1f, 1.5f, 2);
+  addPointToPointsArray(3.3f, 1.5f, 2);
   addPointToPointsArray(0.6f, 5.6f, 3);
   addPointToPointsArray(6.9f, 7.8f, 4);
-  addPointToPointsArray(12.5f, 7.7f, 5);
-  addPointToPointsArray(15.0f, 13.2f, 6);
-  addPointToPointsArray(14.2f, 14.3f, 7);
+  addPointToPointsArray(12.7f, 8.0f, 5);
+  addPointToPointsArray(15.0f, 13.3f, 6);
+  addPointToPointsArray(14.3f, 14.3f, 7);
   addPointToPointsArray(24.5f, 11.0f, 8);
   addPointToPointsArray(21.6f, 8.3f, 9);
-  addPointToPointsArray(17.9f, 10.9f, 10);
-  addPointToPointsArray(16.3f, 10.8f, 11);
-  addPointToPointsArray(14.5f, 2.3f, 12);
+  addPointToPointsArray(17.4f, 10.9f, 10);
+  addPointToPointsArray(16.0f, 10.6f, 11);
+  addPointToPointsArray(14.0f, 1.7f, 12);
 }
 
 void GameSlide::loadSwanResources() {
@@ -76,18 +76,18 @@ void GameSlide::loadSwanResources() {
   createDestinationPictureByPath("item_lake/item_swan.png");
   createPointsArray();
   addPointToPointsArray(10.0f, 0.5f, 1);
-  addPointToPointsArray(7.5f, 1.6f, 2);
-  addPointToPointsArray(6.4f, 3.7f, 3);
-  addPointToPointsArray(7.2f, 8.6f, 4);
+  addPointToPointsArray(7.5f, 1.7f, 2);
+  addPointToPointsArray(6.3f, 4.3f, 3);
+  addPointToPointsArray(7.0f, 8.0f, 4);
   addPointToPointsArray(5.0f, 11.7f, 5);
-  addPointToPointsArray(7.4f, 14.5f, 6);
-  addPointToPointsArray(9.4f, 14.1f, 7);
-  addPointToPointsArray(10.6f, 12.7f, 8);
-  addPointToPointsArray(10.5f, 8.0f, 9);
-  addPointToPointsArray(16.8f, 8.5f, 10);
-  addPointToPointsArray(18.8f, 9.6f, 11);
+  addPointToPointsArray(6.4f, 14.0f, 6);
+  addPointToPointsArray(9.0f, 14.3f, 7);
+  addPointToPointsArray(10.8f, 12.1f, 8);
+  addPointToPointsArray(10.2f, 8.3f, 9);
+  addPointToPointsArray(16.9f, 8.6f, 10);
+  addPointToPointsArray(19.1f, 9.6f, 11);
   addPointToPointsArray(20.0f, 8.7f, 12);
-  addPointToPointsArray(19.7f, 4.8f, 13);
+  addPointToPointsArray(19.7f, 4.6f, 13);
   addPointToPointsArray(17.8f, 1.9f, 14);
   addPointToPointsArray(15.0f, 0.6f, 15);
 }

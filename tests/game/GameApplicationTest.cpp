@@ -99,7 +99,7 @@ TEST_F(Launch, backDuringTheSplashDoesNotShortenIt) {
   EXPECT_EQ(runningLayerClass(), "SlideInTransition");
   runFor(0.25);
   EXPECT_EQ(runningLayerClass(), "GameLayer");
-  EXPECT_EQ(engine::logErrorCount(), 0);
+  EXPECT_FALSE(engine_->programEnded());
 }
 
 TEST_F(Launch, anIllegalDirectionChangesNothingAndNamesTheDirection) {

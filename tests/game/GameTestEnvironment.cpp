@@ -5,7 +5,9 @@
 #include "LocalizationManager.h"
 #include "engine/app/SceneManager.h"
 #include "engine/audio/AudioEngine.h"
+#include "GameSlide.h"
 #include "engine/image/Image.h"
+#include "engine/scene/Layer.h"
 #include "engine/render/SoftwareRenderBackend.h"
 #include "engine/scene/Scene.h"
 #include "engine/base/Log.h"
@@ -106,6 +108,7 @@ void GameTestEnvironment::launchGame(int width, int height) {
 }
 
 void GameTestEnvironment::closeGame() {
+  stage_ = nullptr;
   engine_.reset();
   application_.reset();
 }
@@ -121,4 +124,49 @@ std::string GameTestEnvironment::runningLayerClass() {
   if (scene == nullptr) return "";
   if (scene->className() != "Scene" || scene->children().empty()) return scene->className();
   return scene->children().front()->className();
+}
+
+void GameTestEnvironment::startEngine(int width, int height) {
+  closeGame();
+  engine_ = std::make_unique<engine::Engine>(std::make_unique<engine::SoftwareRenderBackend>(width, height));
+  engine::SceneManager& scenes = engine::SceneManager::instance();
+  scenes.setDesignResolution(1280, 768, engine::ResolutionPolicy::FixedHeight);
+  engine::FileSystem::instance().addSearchPath("medium");
+  engine::FileSystem::instance().addSearchPath("sounds");
+  engine::Scene* scene = engine::Scene::create();
+  stage_ = engine::Layer::create();
+  scene->addChild(stage_);
+  scenes.runFirstScene(scene);
+}
+
+void GameTestEnvironment::addDotAssets() {
+  writePicture("medium/dot_blue.png", 60, 60);
+  writePicture("medium/dot_purple.png", 60, 60);
+  std::string font =
+      "info face=\"Fixture\" size=36\n"
+      "common lineHeight=36 base=30 scaleW=64 scaleH=64 pages=1\n"
+      "page id=0 file=\"font_0.png\"\n"
+      "chars count=10\n";
+  for (int digit = 0; digit < 10; ++digit) {
+    font += "char id=" + std::to_string('0' + digit) + " x=" + std::to_string(digit * 6) +
+            " y=0 width=6 height=10 xoffset=0 yoffset=10 xadvance=7 page=0\n";
+  }
+  writeAsset("medium/fonts/roboto_white_36/font.fnt", font);
+  writePicture("medium/fonts/roboto_white_36/font_0.png", 64, 64);
+  addSounds({"sounds/click_01.mp3"});
+}
+
+void GameTestEnvironment::addPictureAssets() {
+  for (int value = 0; value < GameSlide::kPictureCount; ++value) {
+    const GameSlide::CatalogueEntry* entry = GameSlide::catalogueEntry(static_cast<GameSlide::PictureName>(value));
+    if (!fs::exists(assets_ / "medium" / entry->backgroundPath)) writePicture(std::string("medium/") + entry->backgroundPath, 64, 48);
+    if (!fs::exists(assets_ / "medium" / entry->picturePath)) writePicture(std::string("medium/") + entry->picturePath, 50, 30);
+  }
+}
+
+void GameTestEnvironment::touch(engine::TouchPhase phase, float x, float y) {
+  engine::SceneManager& scenes = engine::SceneManager::instance();
+  float scale = scenes.pointsToPixels();
+  engine_->touch(phase, x * scale, scenes.frameSize().height - y * scale);
+  engine_->frame(1.0 / 60.0);
 }

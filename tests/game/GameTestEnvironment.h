@@ -13,8 +13,9 @@
 #include "engine/app/Engine.h"
 
 namespace engine {
+class Layer;
 class Node;
-}
+}  // namespace engine
 
 class GameTestEnvironment : public ::testing::Test {
  protected:
@@ -40,6 +41,19 @@ class GameTestEnvironment : public ::testing::Test {
   // launched on it (as the host does). closeGame() (also run by TearDown) takes both down.
   void launchGame(int width, int height);
   void closeGame();
+  // An engine as the game's launch leaves it (1280 x 768 fixed-height design resolution,
+  // the "medium" and "sounds" search paths) but without the game: a running scene holding an
+  // empty layer, stage_, for the test's nodes. Content scale 1, so a picture's pixels are
+  // points; with a frame 768 pixels high a pixel is a point too.
+  void startEngine(int width, int height);
+  // The dot pictures, the number font and the click.
+  void addDotAssets();
+  // Every background and finished picture of the catalogue as a small plain picture
+  // (backgrounds 64 x 48, pictures 50 x 30 pixels).
+  void addPictureAssets();
+  // A touch in scene points, through the engine as a device would send it (one frame runs).
+  void touch(engine::TouchPhase phase, float x, float y);
+
   // Runs frames of 1/60 s until `seconds` of frame time have passed.
   void runFor(double seconds);
   // The class of the running scene's first layer ("SplashScreen", "GameLayer"); the name of
@@ -51,6 +65,7 @@ class GameTestEnvironment : public ::testing::Test {
 
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<GameApplication> application_;
+  engine::Layer* stage_ = nullptr;
   std::filesystem::path root_;
   std::filesystem::path assets_;
 };
