@@ -16,10 +16,12 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
-from soundgen import audio, catalogue, clips, voices  # noqa: E402
+from soundgen import audio, catalogue, clips, programs, voices  # noqa: E402
 
 CANDIDATES = {
-    "en": [voices.FestivalVoice("en", "voice_cmu_us_slt_arctic_hts"), voices.EspeakVoice("en", "en-us")],
+    "en": [voices.FestivalVoice("en", "voice_cmu_us_slt_arctic_hts"),
+           voices.FestivalVoice("en", "voice_kal_diphone"),  # festvox-kallpc16k, if installed
+           voices.EspeakVoice("en", "en-us")],
     "ru": [voices.FestivalVoice("ru", "voice_msu_ru_nsh_clunits", stress_marks=True),
            voices.EspeakVoice("ru", "ru")],
 }
@@ -77,9 +79,13 @@ def main():
     for language, candidates in CANDIDATES.items():
         for voice in candidates:
             rows = []
-            with tempfile.TemporaryDirectory() as tmp:
-                for _, _, texts in words:
-                    rows.append(measure(voice, texts[language], Path(tmp)))
+            try:
+                with tempfile.TemporaryDirectory() as tmp:
+                    for _, _, texts in words:
+                        rows.append(measure(voice, texts[language], Path(tmp)))
+            except programs.ToolError as error:
+                print(f"{language} {voice.voice}: not available ({error})")
+                continue
             pitches = [p for r in rows for p in r["pitch"]]
             # Movement: the spread of F0 inside each word, in semitones, averaged over words.
             moving = statistics.mean(12 * math.log2(max(r["pitch"]) / min(r["pitch"]))
