@@ -56,17 +56,9 @@ void refine(const std::vector<PixelPoint>& loop, const std::vector<bool>& usable
   }
 }
 
-}  // namespace
-
-TraceResult DotTracer::trace(const Raster& picture, int count) {
+TraceResult traceWith(const Raster& picture, int count, int detailRadius) {
   TraceResult result;
-  if (picture.width() != DotGrid::kPictureWidth || picture.height() != DotGrid::kPictureHeight) {
-    result.problem = "picture is not 800 x 480";
-    return result;
-  }
-  // The outline to follow ignores notches narrower than the dots' own spacing could show (comb
-  // teeth, the gap between two legs); the dots still go only where the real drawing has an edge.
-  Silhouette traced = Silhouette::fromAlpha(picture).closed(kDetailRadiusPx).joined(0.01, 9).holesFilled();
+  Silhouette traced = Silhouette::fromAlpha(picture).closed(detailRadius).joined(0.01, 9).holesFilled();
   std::vector<PixelPoint> loop = Outline::trace(traced);
   if (loop.size() < static_cast<size_t>(count) * 4) {
     result.problem = "outline too short for the dots";
@@ -83,7 +75,7 @@ TraceResult DotTracer::trace(const Raster& picture, int count) {
     int x = static_cast<int>(loop[i].x), y = static_cast<int>(loop[i].y);
     double d = std::sqrt(edge2[static_cast<size_t>(y) * picture.width() + x]);
     snapped[i] = DotGrid::snap(DotGrid::toGrid(loop[i]));
-    usable[i] = d <= kPickTolerancePx;
+    usable[i] = d <= DotTracer::kPickTolerancePx;
   }
 
   // Dot 1: the bottom-most usable point, the left-most of those.
@@ -133,6 +125,22 @@ TraceResult DotTracer::trace(const Raster& picture, int count) {
   }
   refine(loop, usable, snapped, chosen);
   for (size_t i : chosen) result.dots.push_back(snapped[i]);
+  return result;
+}
+
+}  // namespace
+
+TraceResult DotTracer::trace(const Raster& picture, int count) {
+  if (picture.width() != DotGrid::kPictureWidth || picture.height() != DotGrid::kPictureHeight)
+    return {{}, "picture is not 800 x 480"};
+  // The outline to follow ignores notches narrower than the dots' own spacing could show (comb
+  // teeth, the gap between two legs); the dots still go only where the real drawing has an edge.
+  // Where that leaves too little usable outline for every dot, finer outlines are tried.
+  TraceResult result;
+  for (int radius : {kDetailRadiusPx, kDetailRadiusPx / 2, 3}) {
+    result = traceWith(picture, count, radius);
+    if (result.ok()) break;
+  }
   return result;
 }
 
