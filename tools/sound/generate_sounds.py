@@ -122,7 +122,7 @@ def main():
             job = running[future]
             try:
                 seconds, loudness, peak = future.result()
-            except (OSError, ValueError, programs.ToolError) as error:
+            except Exception as error:  # noqa: BLE001 - one failed clip must not hide the others
                 failures.append(f"{job.path}: {error}")
                 progress.step(f"{job.path} FAILED")
                 continue

@@ -12,6 +12,8 @@ VOICE_BITRATE = 64
 # lie some 10 to 16 dB above this, so the target leaves head-room below full scale.
 VOICE_LOUDNESS_DB = -20.0
 PEAK_LIMIT = audio.dbToGain(-1.0)
+# Below this the synthesiser said nothing (an unknown voice, a word it cannot read).
+SILENT_DB = -60.0
 
 
 def encodeMp3(wav_path, mp3_path, bitrate, channels):
@@ -61,6 +63,8 @@ def makeVoiceClip(voice, text, mp3_path):
         raw = work / "raw.wav"
         voice.synthesize(text, raw, work)
         pcm = conditioned(raw, work, VOICE_RATE)
+        if audio.loudnessDb(pcm) < SILENT_DB:
+            raise ValueError(f"sound: the voice produced silence for '{text}'")
         pcm = audio.trimmed(pcm)
         pcm = levelled(pcm, VOICE_LOUDNESS_DB)
         pcm = audio.faded(pcm, 0.005, 0.03)

@@ -75,6 +75,10 @@ class FestivalVoice:
         text_file = work_dir / "text.txt"
         text_file.write_text(spoken + "\n", encoding="utf-8")
         programs.run(["text2wave", "-eval", setup, "-o", wav_path, text_file])
+        # text2wave reports an unknown voice on its error stream but still exits with success.
+        if not wav_path.is_file() or wav_path.stat().st_size <= 44:
+            raise programs.ToolError(f"sound: festival made no audio with {self.voice} for "
+                                     f"'{spoken}' (is its voice package installed? see deps/sound.apt)")
 
 
 class EspeakVoice:
