@@ -117,13 +117,23 @@ inline void blendPacked(uint8_t* dst, uint32_t src) {
   }
 }
 
+// Fixed-point values and steps are bounded so that no walk across a span can overflow, whatever
+// slivers or texture coordinates come in: inside a triangle the true values lie between the
+// vertices' anyway, and only degenerate slivers ever reach these bounds. NaN becomes 0.
+constexpr double kMaxFixedValue = 0x1p50, kMaxFixedStep = 0x1p40;
+
+inline int64_t toFixed(double value, double limit) {
+  if (!(value == value)) return 0;
+  return std::llround(std::clamp(value, -limit, limit));
+}
+
 struct TextureWalk {
   int64_t s, t, sStep, tStep;  // texels * 65536 at the span's first pixel, and per pixel
 };
 
 TextureWalk startWalk(const SpanSetup& setup, int x, int y) {
-  return {std::llround(setup.s.at(x, y)), std::llround(setup.t.at(x, y)), std::llround(setup.s.dx),
-          std::llround(setup.t.dx)};
+  return {toFixed(setup.s.at(x, y), kMaxFixedValue), toFixed(setup.t.at(x, y), kMaxFixedValue),
+          toFixed(setup.s.dx, kMaxFixedStep), toFixed(setup.t.dx, kMaxFixedStep)};
 }
 
 // Four channels of two neighbouring texels, widened so that a weight up to 256 fits each lane.
@@ -176,11 +186,11 @@ inline uint32_t modulate(uint32_t texel, const uint32_t colour[4]) {
 template <bool kClamp, bool kVarying>
 void texturedSpan(uint8_t* dst, int count, int x, int y, const SpanSetup& setup, const SoftwareTexture* texture,
                   TextureWalk walk) {
-  int32_t c[4] = {0, 0, 0, 0}, cStep[4] = {0, 0, 0, 0};
+  int64_t c[4] = {0, 0, 0, 0}, cStep[4] = {0, 0, 0, 0};
   if constexpr (kVarying) {
     for (int k = 0; k < 4; ++k) {
-      c[k] = static_cast<int32_t>(std::lround(setup.colour[k].at(x, y)));
-      cStep[k] = static_cast<int32_t>(std::lround(setup.colour[k].dx));
+      c[k] = toFixed(setup.colour[k].at(x, y), kMaxFixedValue);
+      cStep[k] = toFixed(setup.colour[k].dx, kMaxFixedStep);
     }
   }
   const bool white = setup.flatWhite;
@@ -191,7 +201,7 @@ void texturedSpan(uint8_t* dst, int count, int x, int y, const SpanSetup& setup,
     if constexpr (kVarying) {
       uint32_t colour[4];
       for (int k = 0; k < 4; ++k) {
-        colour[k] = static_cast<uint32_t>(std::clamp(c[k] >> 16, 0, 255));
+        colour[k] = static_cast<uint32_t>(std::clamp<int64_t>(c[k] >> 16, 0, 255));
         c[k] += cStep[k];
       }
       texel = modulate(texel, colour);
@@ -221,15 +231,15 @@ void drawSpan(uint8_t* dst, int count, int x, int y, const SpanSetup& setup, con
       texturedSpan<true, kVarying>(dst, count, x, y, setup, texture, walk);
     }
   } else if constexpr (kVarying) {
-    int32_t c[4], cStep[4];
+    int64_t c[4], cStep[4];
     for (int k = 0; k < 4; ++k) {
-      c[k] = static_cast<int32_t>(std::lround(setup.colour[k].at(x, y)));
-      cStep[k] = static_cast<int32_t>(std::lround(setup.colour[k].dx));
+      c[k] = toFixed(setup.colour[k].at(x, y), kMaxFixedValue);
+      cStep[k] = toFixed(setup.colour[k].dx, kMaxFixedStep);
     }
     for (int i = 0; i < count; ++i, dst += 4) {
       uint32_t channel[4];
       for (int k = 0; k < 4; ++k) {
-        channel[k] = static_cast<uint32_t>(std::clamp(c[k] >> 16, 0, 255));
+        channel[k] = static_cast<uint32_t>(std::clamp<int64_t>(c[k] >> 16, 0, 255));
         c[k] += cStep[k];
       }
       blendPixel(dst, channel[0], channel[1], channel[2], channel[3]);

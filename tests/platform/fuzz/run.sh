@@ -16,6 +16,7 @@ build() {
 build FuzzImage engine/image/Image.cpp engine/base/Log.cpp
 build FuzzBitmapFont engine/text/BitmapFont.cpp engine/files/FileSystem.cpp engine/base/Log.cpp
 build FuzzScript desktop/Script.cpp
+build FuzzRasterise engine/render/SoftwareRenderBackend.cpp engine/image/Image.cpp engine/base/Log.cpp
 # Seeds: a few small pictures and the font of the generated assets, when they are there.
 assets=${DOTGAME_ASSET_ROOT:-build/assets}
 mkdir -p "$out/FuzzImage/corpus" "$out/FuzzBitmapFont/corpus"
@@ -23,7 +24,7 @@ if [ -d "$assets" ]; then
   find "$assets" -name '*.png' -size -6k | head -n 8 | xargs -r cp -t "$out/FuzzImage/corpus"
   find "$assets" -name '*.fnt' | head -n 2 | xargs -r cp -t "$out/FuzzBitmapFont/corpus"
 fi
-for name in FuzzImage FuzzBitmapFont FuzzScript; do
+for name in FuzzImage FuzzBitmapFont FuzzScript FuzzRasterise; do
   echo "== $name"
   mkdir -p "$out/$name/corpus"
   (cd "$out/$name" && "../bin/$name" -max_total_time="$seconds" -rss_limit_mb=4096 corpus)
