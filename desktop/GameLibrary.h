@@ -1,6 +1,7 @@
 #pragma once
 // The game's shared library, loaded at run time as an app's activity loads its native part.
 // It is never unloaded: the game's application object lives until the process ends.
+// Main thread only.
 #include <string>
 
 namespace desktop {

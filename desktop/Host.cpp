@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "desktop/GameLibrary.h"
+#include "desktop/HeadlessDevice.h"
 #include "desktop/HostDevice.h"
 #include "desktop/WindowDevice.h"
 #include "engine/app/Application.h"

@@ -3,10 +3,11 @@
 // loads the game library, calls its entry function, launches the engine, then runs frames
 // until the script's quit or its last line, the frame limit, the window's close or the game's
 // own end, and writes the requested state and screenshot whichever way it ended.
+// Main thread only.
 #include <string>
 #include <vector>
 
-#include "desktop/Options.h"
+#include "desktop/OptionParser.h"
 #include "desktop/Script.h"
 
 namespace engine {

@@ -17,11 +17,4 @@ class HostDevice {
   virtual void waitForNextFrame(double interval) = 0;
 };
 
-// No input of its own (a script supplies it) and no waiting: frames follow each other at once.
-class HeadlessDevice : public HostDevice {
- public:
-  bool pumpInput(engine::Engine&) override { return true; }
-  void waitForNextFrame(double) override {}
-};
-
 }  // namespace desktop

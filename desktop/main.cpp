@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "desktop/Host.h"
-#include "desktop/Options.h"
+#include "desktop/OptionParser.h"
 #include "engine/base/Log.h"
 
 namespace {

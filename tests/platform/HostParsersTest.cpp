@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "desktop/Options.h"
+#include "desktop/OptionParser.h"
 #include "desktop/Script.h"
 
 using desktop::Options;

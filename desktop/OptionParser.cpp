@@ -1,4 +1,4 @@
-#include "desktop/Options.h"
+#include "desktop/OptionParser.h"
 
 #include <charconv>
 #include <functional>
