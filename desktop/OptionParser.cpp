@@ -27,13 +27,13 @@ bool parseSize(std::string_view text, int& width, int& height) {
   return true;
 }
 
-struct OptionSpec {
+struct OptionInfo {
   const char* name;
   const char* value;  // null for a flag
   const char* help;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionInfo kOptions[] = {
     {"--headless", nullptr, "no window and no audio device; frames follow at exactly the frame interval, unpaced"},
     {"--size", "WxH", "window or frame size in pixels (default 1366x768)"},
     {"--assets", "DIR", "asset root (default: assets next to the executable, else ../share/dotgame)"},
@@ -61,15 +61,15 @@ bool OptionParser::parse(std::span<const std::string> args, Options& out, std::s
     }
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& candidate : kOptions)
-      if (name == candidate.name) spec = &candidate;
-    if (!spec) {
+    const OptionInfo* known = nullptr;
+    for (const OptionInfo& candidate : kOptions)
+      if (name == candidate.name) known = &candidate;
+    if (!known) {
       error = "unknown option '" + name + "' (see --help)";
       return false;
     }
     std::string value;
-    if (!spec->value) {
+    if (!known->value) {
       if (equals != std::string::npos) {
         error = "option " + name + " takes no value";
         return false;
@@ -79,11 +79,11 @@ bool OptionParser::parse(std::span<const std::string> args, Options& out, std::s
     } else if (i + 1 < args.size()) {
       value = args[++i];
     } else {
-      error = "option " + name + " needs a value " + spec->value;
+      error = "option " + name + " needs a value " + known->value;
       return false;
     }
-    if (spec->value && value.empty()) {
-      error = "option " + name + " needs a value " + spec->value;
+    if (known->value && value.empty()) {
+      error = "option " + name + " needs a value " + known->value;
       return false;
     }
     const auto bad = [&](const char* expected) {
@@ -128,10 +128,10 @@ bool OptionParser::parse(std::span<const std::string> args, Options& out, std::s
 
 std::string OptionParser::usage() {
   std::string text = "Usage: dotgame [OPTION]...\nA dot-to-dot drawing game for small children.\n\n";
-  for (const OptionSpec& spec : kOptions) {
-    std::string left = std::string("  ") + spec.name + (spec.value ? std::string(" ") + spec.value : "");
+  for (const OptionInfo& option : kOptions) {
+    std::string left = std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
     if (left.size() < 24) left.resize(24, ' ');
-    text += left + " " + spec.help + "\n";
+    text += left + " " + option.help + "\n";
   }
   return text;
 }
