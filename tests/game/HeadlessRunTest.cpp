@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,12 +29,19 @@ class HeadlessRun : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_, ignored);
   }
 
-  // Runs the host headless for `frames` frames at `size` and parses the state it writes.
-  void run(const std::string& size, int frames) {
+  // Runs the host headless for `frames` frames at `size` and parses the state it writes at the
+  // end into state_. Each run starts on a fresh store, so the same picture is dealt each time.
+  void run(const std::string& size, int frames, const std::string& script = "") {
     std::string statePath = (dir_ / "state.json").string();
+    fs::path data = dir_ / ("data" + std::to_string(runs_++));
     std::vector<std::string> args = {DOTGAME_HOST, "--headless", "--size", size, "--frames", std::to_string(frames),
-                                     "--assets", DOTGAME_ASSET_ROOT, "--data-dir", (dir_ / "data").string(),
+                                     "--assets", DOTGAME_ASSET_ROOT, "--data-dir", data.string(),
                                      "--locale", "en_US.UTF-8", "--epoch", "0", "--state", statePath};
+    if (!script.empty()) {
+      std::ofstream(dir_ / "script.txt") << script;
+      args.push_back("--script");
+      args.push_back((dir_ / "script.txt").string());
+    }
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -46,9 +54,13 @@ class HeadlessRun : public ::testing::Test {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "host failed: " << readFile(dir_ / "stderr.txt");
-    std::string text = readFile(statePath);
-    state_.Parse(text.c_str());
-    ASSERT_TRUE(state_.IsObject()) << text.substr(0, 200);
+    ASSERT_TRUE(load(statePath, state_));
+  }
+
+  static bool load(const fs::path& path, rapidjson::Document& document) {
+    std::string text = readFile(path);
+    document.Parse(text.c_str());
+    return document.IsObject();
   }
 
   static std::string readFile(const fs::path& path) {
@@ -66,15 +78,18 @@ class HeadlessRun : public ::testing::Test {
     return scene["children"][0]["class"].GetString();
   }
 
-  int errorLines() const {
+  static int errorLines(const rapidjson::Value& state) {
     int errors = 0;
-    for (const rapidjson::Value& record : state_["log"].GetArray()) {
+    for (const rapidjson::Value& record : state["log"].GetArray()) {
       errors += std::string(record["priority"].GetString()) == "E";
     }
     return errors;
   }
 
+  int errorLines() const { return errorLines(state_); }
+
   fs::path dir_;
+  int runs_ = 0;
   rapidjson::Document state_;
 };
 
@@ -112,4 +127,117 @@ TEST_F(HeadlessRun, theSplashShowsForThreeSecondsThenSlidesToThePlayScene) {
   EXPECT_NEAR(state_["audio"]["music"]["volume"].GetDouble(), 0.2, 1e-6);
   EXPECT_TRUE(state_["audio"]["music"]["playing"].GetBool());
   EXPECT_EQ(errorLines(), 0);
+}
+
+namespace {
+
+const rapidjson::Value* childOfClass(const rapidjson::Value& node, const std::string& className,
+                                     const char* flag = nullptr) {
+  for (const rapidjson::Value& child : node["children"].GetArray()) {
+    if (className == child["class"].GetString() && (flag == nullptr || child[flag].GetBool())) return &child;
+  }
+  return nullptr;
+}
+
+struct Stage {
+  const rapidjson::Value* page = nullptr;
+  const rapidjson::Value* arrow = nullptr;
+  std::vector<const rapidjson::Value*> dots;  // in number order
+};
+
+Stage stageOf(const rapidjson::Value& state) {
+  Stage stage;
+  const rapidjson::Value& layer = state["scene"]["children"][0];
+  stage.page = childOfClass(layer, "GameScreen", "active");
+  for (const rapidjson::Value& child : layer["children"].GetArray()) {
+    if (child["tag"].GetInt() == 1001) stage.arrow = &child;
+  }
+  if (stage.page != nullptr) {
+    for (const rapidjson::Value& child : (*stage.page)["children"].GetArray()) {
+      if (std::string(child["class"].GetString()) == "TrazelPoint") stage.dots.push_back(&child);
+    }
+    std::sort(stage.dots.begin(), stage.dots.end(),
+              [](auto* a, auto* b) { return (*a)["number"].GetInt() < (*b)["number"].GetInt(); });
+  }
+  return stage;
+}
+
+int markedDots(const Stage& stage) {
+  int marked = 0;
+  for (auto* dot : stage.dots) marked += (*dot)["marked"].GetBool();
+  return marked;
+}
+
+std::vector<std::string> effects(const rapidjson::Value& state) {
+  std::vector<std::string> files;
+  for (const rapidjson::Value& entry : state["audio"]["journal"].GetArray()) {
+    if (std::string(entry["operation"].GetString()) == "playEffect") files.push_back(entry["file"].GetString());
+  }
+  return files;
+}
+
+}  // namespace
+
+TEST_F(HeadlessRun, aWholePictureIsTracedFromAScript) {
+  // A frame of half the pixels a side (the same 1366 x 768 points) draws four times faster.
+  ASSERT_NO_FATAL_FAILURE(run("683x384", 200));
+  Stage dealt = stageOf(state_);
+  ASSERT_NE(dealt.page, nullptr);
+  ASSERT_GE(dealt.dots.size(), 8u);
+  const rapidjson::Value* picture = childOfClass(*dealt.page, "MainImage");
+  ASSERT_NE(picture, nullptr);
+  std::string soundName = (*picture)["soundName"].GetString();
+
+  // Window pixels are half points, y down from the top.
+  std::ostringstream script;
+  auto at = [&](size_t index) {
+    const rapidjson::Value& position = (*dealt.dots[index])["worldPosition"];
+    return std::to_string(position[0].GetDouble() / 2) + " " + std::to_string(384 - position[1].GetDouble() / 2);
+  };
+  const size_t n = dealt.dots.size();
+  double t = 4.0;
+  script << t << " down " << at(0) << "\n" << t + 0.05 << " state " << (dir_ / "begun.json").string() << "\n";
+  for (size_t i = 1; i < n; ++i) script << (t += 0.05) << " move " << at(i) << "\n";
+  script << t + 0.05 << " state " << (dir_ / "allMarked.json").string() << "\n";
+  script << t + 0.1 << " move 20 20\n" << t + 0.15 << " state " << (dir_ / "finished.json").string() << "\n";
+  script << t + 0.2 << " up 20 20\n" << t + 1.3 << " state " << (dir_ / "revealed.json").string() << "\n";
+  ASSERT_NO_FATAL_FAILURE(run("683x384", static_cast<int>((t + 1.5) * 60), script.str()));
+
+  rapidjson::Document begun, allMarked, finished, revealed;
+  ASSERT_TRUE(load(dir_ / "begun.json", begun));
+  ASSERT_TRUE(load(dir_ / "allMarked.json", allMarked));
+  ASSERT_TRUE(load(dir_ / "finished.json", finished));
+  ASSERT_TRUE(load(dir_ / "revealed.json", revealed));
+
+  Stage stage = stageOf(begun);
+  EXPECT_EQ(markedDots(stage), 1);
+  EXPECT_TRUE((*stage.dots[0])["marked"].GetBool());
+  EXPECT_FALSE((*stage.arrow)["visible"].GetBool());
+  // Dot 1 starts speaking its number and the page's click cuts it off.
+  EXPECT_EQ(effects(begun), (std::vector<std::string>{"sounds/en/numbers/1.mp3", "sounds/click_01.mp3"}));
+
+  stage = stageOf(allMarked);
+  EXPECT_EQ(markedDots(stage), static_cast<int>(n));
+  EXPECT_FALSE((*stage.page)["gameFinished"].GetBool());
+  // n - 1 joins, the closing one back to dot 1, and the line to the finger.
+  EXPECT_EQ((*childOfClass(*stage.page, "ShapeNode"))["polygons"].GetInt(), static_cast<int>(n) + 1);
+
+  stage = stageOf(finished);
+  EXPECT_TRUE((*stage.page)["gameFinished"].GetBool());
+  EXPECT_TRUE((*stage.arrow)["visible"].GetBool());
+  EXPECT_EQ(stage.dots.size(), n);
+  const rapidjson::Value* fading = childOfClass(*stage.page, "MainImage");
+  EXPECT_EQ((*fading)["runningActions"].GetInt(), 2);
+  EXPECT_LT((*fading)["opacity"].GetInt(), 255);
+
+  stage = stageOf(revealed);
+  EXPECT_TRUE(stage.dots.empty());
+  EXPECT_EQ((*stage.page)["lineAlpha"].GetDouble(), 0.0);
+  const rapidjson::Value* shown = childOfClass(*stage.page, "MainImage");
+  EXPECT_EQ((*shown)["opacity"].GetInt(), 255);
+  EXPECT_TRUE((*shown)["tappable"].GetBool());
+  if (!soundName.empty()) {
+    EXPECT_EQ(effects(revealed).back(), "sounds/en/names/" + soundName + ".mp3");
+  }
+  EXPECT_EQ(errorLines(revealed), 0);
 }
