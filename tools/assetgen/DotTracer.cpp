@@ -11,6 +11,8 @@ namespace assetgen {
 
 namespace {
 
+constexpr double kBaselineSlackPx = 4.0;
+
 double segmentDistance(PixelPoint p, PixelPoint a, PixelPoint b) {
   double vx = b.x - a.x, vy = b.y - a.y;
   double length2 = vx * vx + vy * vy;
@@ -78,14 +80,15 @@ TraceResult traceWith(const Raster& picture, int count, int detailRadius) {
     usable[i] = d <= DotTracer::kPickTolerancePx;
   }
 
-  // Dot 1: the bottom-most usable point, the left-most of those.
+  // Dot 1: the left-most of the bottom-most usable points. "Bottom-most" allows a few pixels,
+  // so that of two feet or wheels standing on one line the left one starts, as a child reads.
+  double lowest = -1;
+  for (size_t i = 0; i < n; ++i)
+    if (usable[i]) lowest = std::max(lowest, loop[i].y);
   size_t start = n;
-  for (size_t i = 0; i < n; ++i) {
-    if (!usable[i]) continue;
-    if (start == n || loop[i].y > loop[start].y ||
-        (loop[i].y == loop[start].y && loop[i].x < loop[start].x))
+  for (size_t i = 0; i < n; ++i)
+    if (usable[i] && loop[i].y >= lowest - kBaselineSlackPx && (start == n || loop[i].x < loop[start].x))
       start = i;
-  }
   if (start == n) {
     result.problem = "no usable outline point";
     return result;
