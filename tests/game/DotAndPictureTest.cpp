@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "TrazelPoint.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
 #include "engine/scene/Layer.h"
 
 using engine::TouchPhase;
@@ -149,4 +150,18 @@ TEST_F(DotAndPicture, aRevealedPictureSpeaksOnAWholeTapOnlyAndNotDuringItsPulse)
   tap(683, 384);
   EXPECT_EQ(effectsPlayed().size(), 2u);
   EXPECT_EQ(picture->numberOfRunningActions(), 1);  // it still pulses
+}
+
+TEST_F(DotAndPicture, aPictureWithoutANameOnlyPulses) {
+  writePicture("medium/item_kitchen/item_ladle.png", 200, 100);
+  MainImage* picture = MainImage::createWithFileName("item_kitchen/item_ladle.png", "");
+  ASSERT_NE(picture, nullptr);
+  picture->setPosition(683, 384);
+  stage_->addChild(picture);
+  picture->createEventListener();
+  engine::logClearJournal();
+  tap(683, 384);
+  EXPECT_TRUE(effectsPlayed().empty());
+  EXPECT_EQ(picture->numberOfRunningActions(), 1);
+  EXPECT_EQ(engine::logErrorCount(), 0);  // no request for a file named ".mp3"
 }

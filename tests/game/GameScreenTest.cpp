@@ -3,6 +3,7 @@
 #include "GameScreen.h"
 #include "GameSlide.h"
 #include "GameTestEnvironment.h"
+#include "engine/base/Log.h"
 #include "MainImage.h"
 #include "Settings.h"
 #include "TrazelPoint.h"
@@ -166,4 +167,22 @@ TEST_F(Page, deactivatingWithinTheSecondCancelsTheRevealAndTheHide) {
   EXPECT_EQ(page_->getLineColor().a, 1.0f);
   EXPECT_EQ(dot(1)->parent(), page_);
   EXPECT_FALSE(page_->isGameFinished());
+}
+
+TEST_F(Page, aPictureThatCannotBeBuiltLeavesThePageEmptyAndTheNextOneIsDealt) {
+  page_->setActive(false);
+  std::filesystem::remove(assets_ / "medium/items_sealife/item_whale.png");
+  engine::KeyValueStore::instance().setString(Settings::kShuffleArrayKey, "134,6");
+  engine::logClearJournal();
+
+  page_->setActive(true);
+  EXPECT_EQ(page_->getPictureValue(), -1);
+  EXPECT_TRUE(page_->getPoints().empty());
+  EXPECT_EQ(page_->getDestinationPicture(), nullptr);
+  EXPECT_EQ(engine::logErrorCount(), 1);
+  // Touches on the empty page do nothing and the next deal works.
+  touch(TouchPhase::Began, 683, 384);
+  touch(TouchPhase::Ended, 683, 384);
+  page_->setActive(true);
+  EXPECT_EQ(page_->getPictureValue(), static_cast<int>(GameSlide::PictureName::Balalaika));
 }

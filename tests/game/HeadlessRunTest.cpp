@@ -42,11 +42,19 @@ class HeadlessRun : public ::testing::Test {
       args.push_back("--script");
       args.push_back((dir_ / "script.txt").string());
     }
+    ASSERT_NO_FATAL_FAILURE(spawnHost(args, dir_ / "stdout.txt"));
+    ASSERT_TRUE(load(statePath, state_));
+  }
+
+  // Runs the host with `args` (args[0] is the host), standard output to `out`; fails the test
+  // unless it exits with 0.
+  void spawnHost(std::vector<std::string> args, const fs::path& out) {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
@@ -54,7 +62,6 @@ class HeadlessRun : public ::testing::Test {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "host failed: " << readFile(dir_ / "stderr.txt");
-    ASSERT_TRUE(load(statePath, state_));
   }
 
   static bool load(const fs::path& path, rapidjson::Document& document) {
@@ -92,6 +99,25 @@ class HeadlessRun : public ::testing::Test {
   int runs_ = 0;
   rapidjson::Document state_;
 };
+
+TEST_F(HeadlessRun, listPicturesPrintsTheCatalogue) {
+  ASSERT_NO_FATAL_FAILURE(spawnHost({DOTGAME_HOST, "--list-pictures"}, dir_ / "pictures.json"));
+  rapidjson::Document pictures;
+  std::string text = readFile(dir_ / "pictures.json");
+  pictures.Parse(text.c_str());
+  ASSERT_TRUE(pictures.IsArray()) << text.substr(0, 200);
+  ASSERT_EQ(pictures.Size(), 135u);
+  const rapidjson::Value& whale = pictures[134];
+  EXPECT_STREQ(whale["name"].GetString(), "Whale");
+  EXPECT_STREQ(whale["soundName"].GetString(), "whale");
+  EXPECT_STREQ(whale["background"].GetString(), "items_sealife/level_background_sealife.png");
+  EXPECT_STREQ(whale["picture"].GetString(), "items_sealife/item_whale.png");
+  ASSERT_EQ(whale["dots"].Size(), 21u);
+  EXPECT_EQ(whale["dots"][6]["x"].GetDouble(), 0.2);
+  EXPECT_EQ(whale["dots"][6]["y"].GetDouble(), 14.0);
+  EXPECT_EQ(whale["dots"][6]["number"].GetInt(), 7);
+  EXPECT_STREQ(pictures[24]["picture"].GetString(), "item_field/item_cactus.png");
+}
 
 TEST_F(HeadlessRun, theMetricsFollowTheFrameSize) {
   struct Case {
