@@ -8,6 +8,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "sound"))
 
 from soundgen import audio, jobs, midi, music, programs, score, voices  # noqa: E402
+from soundgen.cache import SoundCache  # noqa: E402
 
 
 class MidiTest(unittest.TestCase):
@@ -172,6 +173,22 @@ class FreshnessTest(unittest.TestCase):
                       jobs.inputHash("gen", "voice", {"text": "whales", "voice": "a"}),
                       jobs.inputHash("gen", "voice", {"text": "whale", "voice": "b"})):
             self.assertNotEqual(base, other)
+
+
+class CacheTest(unittest.TestCase):
+    def test_a_stored_sound_comes_back_and_a_half_stored_one_does_not(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            root = Path(tmp)
+            cache = SoundCache(root / "cache")
+            made = root / "made.mp3"
+            made.write_bytes(b"ID3 sound")
+            cache.store("abc", made, {"seconds": 0.5})
+            self.assertEqual(cache.fetch("abc", root / "out/en/a.mp3"), {"seconds": 0.5})
+            self.assertEqual((root / "out/en/a.mp3").read_bytes(), b"ID3 sound")
+            # A sound whose entry never got written (the run was killed in between) is not used.
+            (root / "cache/def.mp3").write_bytes(b"partial")
+            self.assertIsNone(cache.fetch("def", root / "out/b.mp3"))
+            self.assertFalse((root / "out/b.mp3").exists())
 
 
 if __name__ == "__main__":

@@ -6,7 +6,9 @@ and background_music.mp3.
 Incremental: OUT/.manifest.json keeps, for each file, the hash of everything it was made from
 (its words, the voice and its settings, the tools' versions and this generator's code); a file is
 made again only when that hash changes or the file is gone. Files that no input names any more are
-removed. Work runs in a pool of processes, one clip a task.
+removed. Work runs in a pool of processes, one clip a task. Finished files also go to a cache
+shared by all build trees of the machine (with a lock, so one generator runs at a time and the
+others copy what it made).
 
     generate_sounds.py --out build/assets/sounds [--jobs N]
 """
@@ -23,6 +25,7 @@ REPO = HERE.parent.parent
 sys.path.insert(0, str(HERE))
 
 from soundgen import catalogue, jobs, programs, score  # noqa: E402
+from soundgen.cache import SoundCache, defaultDirectory  # noqa: E402
 from soundgen.progress import Progress  # noqa: E402
 
 MANIFEST = ".manifest.json"
@@ -35,8 +38,28 @@ def arguments():
     parser.add_argument("--lexicon", type=Path, default=REPO / "assets/sound/lexicon.tsv")
     parser.add_argument("--score", type=Path, default=REPO / "assets/sound/music.score")
     parser.add_argument("--catalogue", type=Path, default=REPO / "assets/catalogue.tsv")
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--jobs", type=int, default=defaultWorkers(),
+                        help="worker processes (default: the cores, fewer when memory is short)")
+    parser.add_argument("--cache", type=Path, default=defaultDirectory(),
+                        help="finished sounds shared by every build tree (default: %(default)s)")
+    parser.add_argument("--no-cache", action="store_true", help="make everything here, alone")
     return parser.parse_args()
+
+
+# What one worker may need at its peak: the Russian voice's synthesiser holds ~450 MB.
+WORKER_BYTES = 600 * 1024 * 1024
+
+
+def defaultWorkers():
+    workers = os.cpu_count() or 2
+    try:
+        with open("/proc/meminfo", encoding="ascii") as meminfo:
+            for line in meminfo:
+                if line.startswith("MemAvailable:"):
+                    workers = min(workers, int(line.split()[1]) * 1024 // WORKER_BYTES)
+    except (OSError, ValueError):
+        pass
+    return max(1, workers)
 
 
 def loadManifest(out):
@@ -67,15 +90,14 @@ def checkCoverage(words, catalogue_path):
 
 
 def report(manifest, elapsed, made, kept):
-    voiced = [e for path, e in manifest.items() if "/" in path and "loudness" in e]
+    """The closing lines: what was done, and how evenly loud and how long the voices are."""
     print(f"sound: {made} made, {kept} up to date in {elapsed:.1f} s")
+    voiced = sorted(((e["loudness"], path) for path, e in manifest.items() if "loudness" in e))
     if voiced:
-        loud = [e["loudness"] for e in voiced]
-        quietest = min(voiced, key=lambda e: e["loudness"])
-        print(f"sound: {len(voiced)} voice clips, loudness {min(loud):.2f} to {max(loud):.2f} dB "
-              f"(spread {max(loud) - min(loud):.2f} dB), "
-              f"{min(e['seconds'] for e in voiced):.2f} to {max(e['seconds'] for e in voiced):.2f} s"
-              f"{'' if max(loud) - min(loud) < 0.5 else ', quietest ' + quietest.get('text', '')}")
+        seconds = [manifest[path]["seconds"] for _, path in voiced]
+        print(f"sound: {len(voiced)} voice clips at {voiced[0][0]:.2f} ({voiced[0][1]}) to "
+              f"{voiced[-1][0]:.2f} dB ({voiced[-1][1]}), spread {voiced[-1][0] - voiced[0][0]:.2f} dB; "
+              f"{min(seconds):.2f} to {max(seconds):.2f} s long")
 
 
 def main():
@@ -103,6 +125,23 @@ def main():
         if target.is_relative_to(out.resolve()):
             target.unlink(missing_ok=True)
 
+    cache = None if args.no_cache else SoundCache(args.cache)
+    if cache is not None and stale:
+        cache.lock(lambda: print(f"sound: waiting for another sound generator ({args.cache}/lock)",
+                                 flush=True))
+        # Whatever another build tree has made already is copied, not made again.
+        missing = []
+        for job in stale:
+            entry = cache.fetch(job.hash, out / job.path)
+            if entry is not None:
+                manifest[job.path] = dict(entry, hash=job.hash)
+            else:
+                missing.append(job)
+        if len(missing) < len(stale):
+            print(f"sound: {len(stale) - len(missing)} files taken from {args.cache}")
+            saveManifest(out, manifest)
+        stale = missing
+
     try:
         programs.require(sorted({p for job in stale for p in job.programs}))
     except programs.ToolError as error:
@@ -122,6 +161,11 @@ def main():
             job = running[future]
             try:
                 seconds, loudness, peak = future.result()
+            except concurrent.futures.process.BrokenProcessPool:
+                # Every job still queued fails with it: say so once. What was made is kept.
+                failures.append("a worker process was killed (short of memory?); what is done is "
+                                "kept, run again to make the rest")
+                break
             except Exception as error:  # noqa: BLE001 - one failed clip must not hide the others
                 failures.append(f"{job.path}: {error}")
                 progress.step(f"{job.path} FAILED")
@@ -133,9 +177,13 @@ def main():
             else:
                 entry["file_loudness"] = round(loudness, 3)
             manifest[job.path] = entry
+            if cache is not None:
+                cache.store(job.hash, out / job.path, entry)
             saveManifest(out, manifest)
             progress.step(job.path)
     saveManifest(out, manifest)
+    if cache is not None:
+        cache.unlock()
     report(manifest, time.monotonic() - started, len(stale) - len(failures),
            len(planned) - len(stale))
     if failures:
