@@ -1,3 +1,8 @@
+// Every headless run, the tests' included, spends nearly all its time in this file; unoptimised
+// (the debug and sanitizer builds) it is several times slower, so it is always optimised and
+// its per-pixel helpers are always inlined. The sanitizers still instrument it.
+#pragma GCC optimize("O2")
+
 #include "engine/render/SoftwareRenderBackend.h"
 
 #include <algorithm>
@@ -16,27 +21,28 @@ constexpr int kSubBits = 8;
 constexpr int64_t kSub = 1 << kSubBits;
 constexpr float kMaxCoordinate = 1e6f;
 
-class SoftwareTexture : public BackendTexture {
+class SoftwareTexture final : public BackendTexture {
  public:
   SoftwareTexture(int width, int height, const uint8_t* rgba)
       : width_(width), height_(height), pixels_(rgba, rgba + size_t(width) * size_t(height) * 4) {}
   int width() const override { return width_; }
   int height() const override { return height_; }
-  const uint8_t* pixels() const { return pixels_.data(); }
+  const uint8_t* pixels() const { return data_; }
 
  private:
   int width_;
   int height_;
   std::vector<uint8_t> pixels_;
+  const uint8_t* data_ = pixels_.data();  // read per sample; a plain pointer even unoptimised
 };
 
 // x / 255 rounded, exact for 0 <= x <= 255 * 255.
-inline uint32_t div255(uint32_t x) {
+[[gnu::always_inline]] inline uint32_t div255(uint32_t x) {
   x += 128;
   return (x + (x >> 8)) >> 8;
 }
 
-inline void blendPixel(uint8_t* dst, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+[[gnu::always_inline]] inline void blendPixel(uint8_t* dst, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
   if (a == 0) return;
   if (a == 255) {
     dst[0] = static_cast<uint8_t>(r);
@@ -56,7 +62,7 @@ struct Point {
   int64_t x, y;
 };
 
-inline int64_t edge(Point a, Point b, Point p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+[[gnu::always_inline]] inline int64_t edge(Point a, Point b, Point p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
 
 // An attribute's value at a pixel centre: base + dx * X + dy * Y (X, Y whole pixels).
 struct Plane {
@@ -93,7 +99,7 @@ struct SpanSetup {
   bool flatWhite;
 };
 
-inline uint32_t loadPixel(const uint8_t* p) {
+[[gnu::always_inline]] inline uint32_t loadPixel(const uint8_t* p) {
   uint32_t value;
   memcpy(&value, p, 4);
   return value;
@@ -101,14 +107,14 @@ inline uint32_t loadPixel(const uint8_t* p) {
 
 // Mixes two RGBA8 pixels, two channels per multiply: weight f of b in 0..256, rounded.
 // Each 8-bit channel times at most 256 stays within its 16-bit lane.
-inline uint32_t lerpPixel(uint32_t a, uint32_t b, uint32_t f) {
+[[gnu::always_inline]] inline uint32_t lerpPixel(uint32_t a, uint32_t b, uint32_t f) {
   const uint32_t g = 256 - f;
   const uint32_t rb = (((a & 0x00ff00ffu) * g + (b & 0x00ff00ffu) * f + 0x00800080u) >> 8) & 0x00ff00ffu;
   const uint32_t ga = (((a >> 8) & 0x00ff00ffu) * g + ((b >> 8) & 0x00ff00ffu) * f + 0x00800080u) & 0xff00ff00u;
   return rb | ga;
 }
 
-inline void blendPacked(uint8_t* dst, uint32_t src) {
+[[gnu::always_inline]] inline void blendPacked(uint8_t* dst, uint32_t src) {
   const uint32_t a = src >> 24;
   if (a == 255) {
     memcpy(dst, &src, 4);
@@ -122,7 +128,7 @@ inline void blendPacked(uint8_t* dst, uint32_t src) {
 // vertices' anyway, and only degenerate slivers ever reach these bounds. NaN becomes 0.
 constexpr double kMaxFixedValue = 0x1p50, kMaxFixedStep = 0x1p40;
 
-inline int64_t toFixed(double value, double limit) {
+[[gnu::always_inline]] inline int64_t toFixed(double value, double limit) {
   if (!(value == value)) return 0;
   return std::llround(std::clamp(value, -limit, limit));
 }
@@ -145,23 +151,28 @@ using Bytes4 = uint8_t __attribute__((vector_size(4)));
 // Bilinear sample at (s, t). kClamp false: the caller has checked that every sample of the
 // span and its right and lower neighbours lie inside the texture, so each row's pair of
 // texels is one 8-byte load, mixed in 16-bit lanes.
+struct TexelGrid {
+  const uint8_t* texels;
+  int width, height;
+};
+
 template <bool kClamp>
-inline uint32_t sample(const SoftwareTexture* texture, int64_t s, int64_t t) {
-  const int w = texture->width();
+[[gnu::always_inline]] inline uint32_t sample(const TexelGrid& grid, int64_t s, int64_t t) {
+  const int w = grid.width;
   int64_t x0 = s >> 16, y0 = t >> 16;
   const uint32_t fx = uint32_t((s >> 8) & 0xff), fy = uint32_t((t >> 8) & 0xff);
   if constexpr (kClamp) {
-    const int64_t maxX = w - 1, maxY = texture->height() - 1;
+    const int64_t maxX = w - 1, maxY = grid.height - 1;
     const int64_t x1 = std::clamp<int64_t>(x0 + 1, 0, maxX), y1 = std::clamp<int64_t>(y0 + 1, 0, maxY);
     x0 = std::clamp<int64_t>(x0, 0, maxX);
     y0 = std::clamp<int64_t>(y0, 0, maxY);
-    const uint8_t* row0 = texture->pixels() + size_t(y0) * size_t(w) * 4;
-    const uint8_t* row1 = texture->pixels() + size_t(y1) * size_t(w) * 4;
+    const uint8_t* row0 = grid.texels + size_t(y0) * size_t(w) * 4;
+    const uint8_t* row1 = grid.texels + size_t(y1) * size_t(w) * 4;
     const uint32_t top = lerpPixel(loadPixel(row0 + x0 * 4), loadPixel(row0 + x1 * 4), fx);
     const uint32_t bottom = lerpPixel(loadPixel(row1 + x0 * 4), loadPixel(row1 + x1 * 4), fx);
     return lerpPixel(top, bottom, fy);
   } else {
-    const uint8_t* row0 = texture->pixels() + (size_t(y0) * size_t(w) + size_t(x0)) * 4;
+    const uint8_t* row0 = grid.texels + (size_t(y0) * size_t(w) + size_t(x0)) * 4;
     Bytes8 topBytes, bottomBytes;
     memcpy(&topBytes, row0, 8);
     memcpy(&bottomBytes, row0 + size_t(w) * 4, 8);
@@ -178,7 +189,7 @@ inline uint32_t sample(const SoftwareTexture* texture, int64_t s, int64_t t) {
   }
 }
 
-inline uint32_t modulate(uint32_t texel, const uint32_t colour[4]) {
+[[gnu::always_inline]] inline uint32_t modulate(uint32_t texel, const uint32_t colour[4]) {
   return div255((texel & 0xff) * colour[0]) | div255(((texel >> 8) & 0xff) * colour[1]) << 8 |
          div255(((texel >> 16) & 0xff) * colour[2]) << 16 | div255((texel >> 24) * colour[3]) << 24;
 }
@@ -194,8 +205,9 @@ void texturedSpan(uint8_t* dst, int count, int x, int y, const SpanSetup& setup,
     }
   }
   const bool white = setup.flatWhite;
+  const TexelGrid grid{texture->pixels(), texture->width(), texture->height()};
   for (int i = 0; i < count; ++i, dst += 4) {
-    uint32_t texel = sample<kClamp>(texture, walk.s, walk.t);
+    uint32_t texel = sample<kClamp>(grid, walk.s, walk.t);
     walk.s += walk.sStep;
     walk.t += walk.tStep;
     if constexpr (kVarying) {
