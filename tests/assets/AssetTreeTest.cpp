@@ -60,6 +60,15 @@ TEST_F(AssetTree, EveryFileTheGameNamesDecodes) {
     engine::Image image;
     EXPECT_TRUE(image.initWithFile(kMedium + name)) << name;
   }
+  // The string tables are copied as they are: the same bytes, in the asset root.
+  for (const char* table : {"json/en.json", "json/ru.json"}) {
+    std::ifstream source(kSource + "/assets/" + table), copy(std::string(DOTGAME_ASSET_ROOT) + "/" + table);
+    std::stringstream a, b;
+    a << source.rdbuf();
+    b << copy.rdbuf();
+    EXPECT_FALSE(b.str().empty()) << table;
+    EXPECT_EQ(a.str(), b.str()) << table;
+  }
 }
 
 TEST_F(AssetTree, FontParsesAndCoversDigitsLatinAndCyrillic) {
