@@ -8,7 +8,7 @@ void GameSlide::loadAirplaneResources() {
   createBackgroundImageByPath("item_air/item_background_air.png");
   createDestinationPictureByPath("item_air/item_airplane.png");
   createPointsArray();
-  addPointToPointsArray(11.1f, 0.5f, 1);
+  addPointToPointsArray(10.9f, 0.6f, 1);
   addPointToPointsArray(8.8f, 2.7f, 2);
   addPointToPointsArray(7.1f, 2.2f, 3);
   addPointToPointsArray(7.7f, 3.7f, 4);
@@ -27,7 +27,7 @@ void GameSlide::loadAirplaneResources() {
   addPointToPointsArray(18.9f, 3.1f, 17);
   addPointToPointsArray(17.5f, 2.9f, 18);
   addPointToPointsArray(15.1f, 7.0f, 19);
-  addPointToPointsArray(11.1f, 4.0f, 20);
+  addPointToPointsArray(11.2f, 4.0f, 20);
 }
 
 void GameSlide::loadButterflyResources() {
@@ -35,8 +35,8 @@ void GameSlide::loadButterflyResources() {
   createBackgroundImageByPath("item_air/item_background_air.png");
   createDestinationPictureByPath("item_air/item_butterfly.png");
   createPointsArray();
-  addPointToPointsArray(8.2f, 0.5f, 1);
-  addPointToPointsArray(5.6f, 2.7f, 2);
+  addPointToPointsArray(7.6f, 0.6f, 1);
+  addPointToPointsArray(5.6f, 2.8f, 2);
   addPointToPointsArray(6.5f, 6.7f, 3);
   addPointToPointsArray(5.5f, 8.2f, 4);
   addPointToPointsArray(6.0f, 14.2f, 5);
@@ -48,7 +48,7 @@ void GameSlide::loadButterflyResources() {
   addPointToPointsArray(19.2f, 14.0f, 11);
   addPointToPointsArray(19.2f, 2.2f, 12);
   addPointToPointsArray(16.2f, 0.5f, 13);
-  addPointToPointsArray(12.6f, 3.5f, 14);
+  addPointToPointsArray(12.7f, 3.5f, 14);
 }
 
 void GameSlide::loadDragonflyResources() {
@@ -56,8 +56,8 @@ void GameSlide::loadDragonflyResources() {
   createBackgroundImageByPath("item_air/item_background_air.png");
   createDestinationPictureByPath("item_air/item_dragonfly.png");
   createPointsArray();
-  addPointToPointsArray(12.5f, 0.6f, 1);
-  addPointToPointsArray(11.5f, 8.8f, 2);
+  addPointToPointsArray(12.3f, 0.8f, 1);
+  addPointToPointsArray(11.7f, 8.6f, 2);
   addPointToPointsArray(3.2f, 6.3f, 3);
   addPointToPointsArray(1.8f, 7.2f, 4);
   addPointToPointsArray(9.1f, 10.4f, 5);
@@ -82,8 +82,8 @@ void GameSlide::loadEagleResources() {
   createBackgroundImageByPath("item_air/item_background_air.png");
   createDestinationPictureByPath("item_air/item_eagle.png");
   createPointsArray();
-  addPointToPointsArray(16.4f, 0.5f, 1);
-  addPointToPointsArray(12.9f, 3.3f, 2);
+  addPointToPointsArray(15.7f, 0.6f, 1);
+  addPointToPointsArray(13.2f, 3.3f, 2);
   addPointToPointsArray(7.5f, 3.0f, 3);
   addPointToPointsArray(6.4f, 1.8f, 4);
   addPointToPointsArray(6.2f, 3.0f, 5);
@@ -95,7 +95,7 @@ void GameSlide::loadEagleResources() {
   addPointToPointsArray(22.4f, 14.5f, 11);
   addPointToPointsArray(17.9f, 8.0f, 12);
   addPointToPointsArray(14.9f, 7.1f, 13);
-  addPointToPointsArray(19.4f, 1.2f, 14);
+  addPointToPointsArray(19.4f, 1.1f, 14);
 }
 
 void GameSlide::loadHelicopterResources() {
@@ -103,16 +103,16 @@ void GameSlide::loadHelicopterResources() {
   createBackgroundImageByPath("item_air/item_background_air.png");
   createDestinationPictureByPath("item_air/item_helicopter.png");
   createPointsArray();
-  addPointToPointsArray(5.4f, 0.5f, 1);
-  addPointToPointsArray(7.8f, 2.0f, 2);
-  addPointToPointsArray(7.8f, 3.2f, 3);
-  addPointToPointsArray(5.0f, 6.3f, 4);
-  addPointToPointsArray(5.9f, 9.7f, 5);
-  addPointToPointsArray(10.2f, 11.7f, 6);
-  addPointToPointsArray(5.6f, 13.1f, 7);
-  addPointToPointsArray(10.3f, 13.4f, 8);
+  addPointToPointsArray(5.1f, 0.6f, 1);
+  addPointToPointsArray(7.8f, 2.3f, 2);
+  addPointToPointsArray(5.0f, 6.6f, 3);
+  addPointToPointsArray(5.7f, 9.6f, 4);
+  addPointToPointsArray(10.0f, 12.2f, 5);
+  addPointToPointsArray(6.4f, 12.3f, 6);
+  addPointToPointsArray(5.9f, 13.4f, 7);
+  addPointToPointsArray(10.1f, 13.4f, 8);
   addPointToPointsArray(10.8f, 14.5f, 9);
-  addPointToPointsArray(12.3f, 13.4f, 10);
+  addPointToPointsArray(11.3f, 13.4f, 10);
   addPointToPointsArray(16.7f, 12.8f, 11);
   addPointToPointsArray(11.8f, 12.3f, 12);
   addPointToPointsArray(12.0f, 11.1f, 13);
@@ -129,12 +129,12 @@ void GameSlide::loadPlaneResources() {
   createBackgroundImageByPath("item_air/item_background_air.png");
   createDestinationPictureByPath("item_air/item_plane.png");
   createPointsArray();
-  addPointToPointsArray(9.6f, 0.5f, 1);
-  addPointToPointsArray(7.7f, 2.2f, 2);
-  addPointToPointsArray(6.8f, 3.3f, 3);
-  addPointToPointsArray(5.5f, 4.6f, 4);
-  addPointToPointsArray(6.3f, 5.5f, 5);
-  addPointToPointsArray(8.5f, 4.5f, 6);
+  addPointToPointsArray(9.5f, 0.6f, 1);
+  addPointToPointsArray(8.2f, 1.9f, 2);
+  addPointToPointsArray(7.2f, 2.6f, 3);
+  addPointToPointsArray(5.5f, 4.7f, 4);
+  addPointToPointsArray(6.4f, 5.5f, 5);
+  addPointToPointsArray(8.4f, 4.5f, 6);
   addPointToPointsArray(10.9f, 7.6f, 7);
   addPointToPointsArray(8.0f, 12.8f, 8);
   addPointToPointsArray(9.7f, 14.5f, 9);

@@ -8,19 +8,19 @@ void GameSlide::loadBathResources() {
   createBackgroundImageByPath("item_bathroom/item_background_bathroom.png");
   createDestinationPictureByPath("item_bathroom/item_bathtub.png");
   createPointsArray();
-  addPointToPointsArray(16.1f, 0.5f, 1);
-  addPointToPointsArray(9.0f, 1.5f, 2);
-  addPointToPointsArray(5.7f, 7.1f, 3);
-  addPointToPointsArray(8.9f, 9.8f, 4);
-  addPointToPointsArray(16.5f, 8.5f, 5);
-  addPointToPointsArray(16.0f, 13.5f, 6);
-  addPointToPointsArray(14.1f, 13.2f, 7);
-  addPointToPointsArray(14.6f, 11.0f, 8);
-  addPointToPointsArray(12.3f, 11.1f, 9);
-  addPointToPointsArray(14.5f, 14.4f, 10);
-  addPointToPointsArray(17.2f, 13.1f, 11);
-  addPointToPointsArray(17.5f, 7.8f, 12);
-  addPointToPointsArray(19.3f, 7.5f, 13);
+  addPointToPointsArray(8.6f, 0.6f, 1);
+  addPointToPointsArray(5.9f, 6.9f, 2);
+  addPointToPointsArray(8.8f, 9.8f, 3);
+  addPointToPointsArray(16.5f, 8.5f, 4);
+  addPointToPointsArray(16.5f, 12.8f, 5);
+  addPointToPointsArray(15.1f, 13.8f, 6);
+  addPointToPointsArray(14.3f, 11.0f, 7);
+  addPointToPointsArray(12.3f, 11.1f, 8);
+  addPointToPointsArray(13.9f, 14.1f, 9);
+  addPointToPointsArray(16.6f, 14.0f, 10);
+  addPointToPointsArray(17.5f, 7.8f, 11);
+  addPointToPointsArray(19.4f, 7.4f, 12);
+  addPointToPointsArray(16.1f, 1.5f, 13);
 }
 
 void GameSlide::loadBathrobeResources() {

@@ -8,11 +8,11 @@ void GameSlide::loadCombResources() {
   createBackgroundImageByPath("item_clothes/item_background_clothes.png");
   createDestinationPictureByPath("item_clothes/item_comb.png");
   createPointsArray();
-  addPointToPointsArray(1.7f, 2.0f, 1);
-  addPointToPointsArray(1.2f, 9.0f, 2);
+  addPointToPointsArray(1.5f, 2.2f, 1);
+  addPointToPointsArray(1.4f, 7.6f, 2);
   addPointToPointsArray(0.8f, 11.6f, 3);
   addPointToPointsArray(3.4f, 12.8f, 4);
-  addPointToPointsArray(19.6f, 12.9f, 5);
+  addPointToPointsArray(19.5f, 12.9f, 5);
   addPointToPointsArray(23.8f, 12.2f, 6);
   addPointToPointsArray(23.4f, 3.2f, 7);
   addPointToPointsArray(13.1f, 3.2f, 8);
@@ -24,21 +24,21 @@ void GameSlide::loadGlassesResources() {
   createBackgroundImageByPath("item_clothes/item_background_clothes.png");
   createDestinationPictureByPath("item_clothes/item_glasses.png");
   createPointsArray();
-  addPointToPointsArray(5.5f, 2.8f, 1);
-  addPointToPointsArray(3.7f, 3.3f, 2);
-  addPointToPointsArray(2.3f, 4.5f, 3);
-  addPointToPointsArray(1.5f, 6.2f, 4);
-  addPointToPointsArray(1.1f, 12.2f, 5);
-  addPointToPointsArray(9.2f, 12.2f, 6);
-  addPointToPointsArray(11.9f, 10.6f, 7);
-  addPointToPointsArray(15.8f, 12.2f, 8);
-  addPointToPointsArray(24.0f, 12.1f, 9);
-  addPointToPointsArray(23.3f, 5.6f, 10);
-  addPointToPointsArray(20.9f, 3.1f, 11);
-  addPointToPointsArray(17.0f, 2.9f, 12);
-  addPointToPointsArray(14.4f, 4.5f, 13);
-  addPointToPointsArray(12.6f, 9.6f, 14);
-  addPointToPointsArray(9.9f, 3.8f, 15);
+  addPointToPointsArray(4.6f, 2.9f, 1);
+  addPointToPointsArray(2.6f, 4.2f, 2);
+  addPointToPointsArray(1.5f, 6.0f, 3);
+  addPointToPointsArray(1.1f, 12.2f, 4);
+  addPointToPointsArray(9.2f, 12.2f, 5);
+  addPointToPointsArray(11.7f, 10.6f, 6);
+  addPointToPointsArray(15.8f, 12.2f, 7);
+  addPointToPointsArray(24.0f, 12.1f, 8);
+  addPointToPointsArray(23.3f, 5.6f, 9);
+  addPointToPointsArray(20.9f, 3.1f, 10);
+  addPointToPointsArray(17.0f, 2.9f, 11);
+  addPointToPointsArray(14.4f, 4.5f, 12);
+  addPointToPointsArray(12.5f, 9.7f, 13);
+  addPointToPointsArray(10.6f, 4.5f, 14);
+  addPointToPointsArray(8.1f, 2.9f, 15);
 }
 
 void GameSlide::loadGlovesResources() {
@@ -46,8 +46,8 @@ void GameSlide::loadGlovesResources() {
   createBackgroundImageByPath("item_clothes/item_background_clothes.png");
   createDestinationPictureByPath("item_clothes/item_gloves.png");
   createPointsArray();
-  addPointToPointsArray(11.9f, 0.5f, 1);
-  addPointToPointsArray(10.8f, 1.1f, 2);
+  addPointToPointsArray(11.4f, 0.6f, 1);
+  addPointToPointsArray(10.6f, 1.5f, 2);
   addPointToPointsArray(6.8f, 10.4f, 3);
   addPointToPointsArray(8.0f, 11.4f, 4);
   addPointToPointsArray(8.3f, 12.6f, 5);
@@ -56,12 +56,12 @@ void GameSlide::loadGlovesResources() {
   addPointToPointsArray(12.8f, 13.7f, 8);
   addPointToPointsArray(14.3f, 14.0f, 9);
   addPointToPointsArray(15.4f, 10.8f, 10);
-  addPointToPointsArray(17.1f, 11.0f, 11);
-  addPointToPointsArray(18.2f, 10.5f, 12);
+  addPointToPointsArray(17.4f, 11.0f, 11);
+  addPointToPointsArray(18.2f, 10.1f, 12);
   addPointToPointsArray(17.1f, 6.6f, 13);
-  addPointToPointsArray(17.9f, 4.4f, 14);
-  addPointToPointsArray(17.8f, 3.2f, 15);
-  addPointToPointsArray(16.7f, 2.5f, 16);
+  addPointToPointsArray(18.0f, 4.0f, 14);
+  addPointToPointsArray(17.5f, 2.9f, 15);
+  addPointToPointsArray(12.6f, 0.8f, 16);
 }
 
 void GameSlide::loadHatResources() {
@@ -69,21 +69,21 @@ void GameSlide::loadHatResources() {
   createBackgroundImageByPath("item_clothes/item_background_clothes.png");
   createDestinationPictureByPath("item_clothes/item_hat.png");
   createPointsArray();
-  addPointToPointsArray(12.9f, 0.5f, 1);
-  addPointToPointsArray(12.0f, 1.4f, 2);
-  addPointToPointsArray(5.6f, 1.8f, 3);
-  addPointToPointsArray(3.0f, 4.3f, 4);
-  addPointToPointsArray(2.9f, 7.8f, 5);
-  addPointToPointsArray(9.3f, 14.3f, 6);
-  addPointToPointsArray(15.1f, 14.4f, 7);
-  addPointToPointsArray(18.9f, 10.6f, 8);
-  addPointToPointsArray(20.8f, 9.6f, 9);
-  addPointToPointsArray(22.3f, 7.3f, 10);
-  addPointToPointsArray(22.2f, 4.8f, 11);
-  addPointToPointsArray(20.6f, 2.4f, 12);
-  addPointToPointsArray(16.2f, 0.5f, 13);
-  addPointToPointsArray(15.5f, 1.5f, 14);
-  addPointToPointsArray(13.8f, 1.5f, 15);
+  addPointToPointsArray(12.8f, 0.6f, 1);
+  addPointToPointsArray(4.7f, 2.2f, 2);
+  addPointToPointsArray(2.7f, 5.2f, 3);
+  addPointToPointsArray(3.1f, 8.3f, 4);
+  addPointToPointsArray(6.7f, 11.5f, 5);
+  addPointToPointsArray(8.0f, 13.6f, 6);
+  addPointToPointsArray(10.2f, 14.5f, 7);
+  addPointToPointsArray(15.5f, 14.2f, 8);
+  addPointToPointsArray(18.7f, 10.6f, 9);
+  addPointToPointsArray(20.8f, 9.6f, 10);
+  addPointToPointsArray(22.3f, 7.3f, 11);
+  addPointToPointsArray(22.2f, 4.8f, 12);
+  addPointToPointsArray(20.6f, 2.4f, 13);
+  addPointToPointsArray(16.2f, 0.5f, 14);
+  addPointToPointsArray(15.4f, 1.5f, 15);
 }
 
 void GameSlide::loadJacketResources() {
@@ -91,15 +91,15 @@ void GameSlide::loadJacketResources() {
   createBackgroundImageByPath("item_clothes/item_background_clothes.png");
   createDestinationPictureByPath("item_clothes/item_jacket.png");
   createPointsArray();
-  addPointToPointsArray(8.4f, 0.5f, 1);
-  addPointToPointsArray(7.9f, 1.6f, 2);
-  addPointToPointsArray(7.9f, 5.1f, 3);
-  addPointToPointsArray(6.3f, 4.6f, 4);
-  addPointToPointsArray(4.4f, 5.9f, 5);
-  addPointToPointsArray(8.4f, 13.8f, 6);
-  addPointToPointsArray(9.4f, 14.5f, 7);
-  addPointToPointsArray(16.1f, 14.2f, 8);
-  addPointToPointsArray(20.6f, 6.0f, 9);
+  addPointToPointsArray(8.1f, 0.6f, 1);
+  addPointToPointsArray(7.8f, 5.2f, 2);
+  addPointToPointsArray(6.4f, 4.5f, 3);
+  addPointToPointsArray(4.4f, 5.9f, 4);
+  addPointToPointsArray(8.4f, 13.9f, 5);
+  addPointToPointsArray(9.5f, 14.5f, 6);
+  addPointToPointsArray(15.3f, 14.5f, 7);
+  addPointToPointsArray(16.7f, 13.6f, 8);
+  addPointToPointsArray(20.6f, 5.9f, 9);
   addPointToPointsArray(18.7f, 4.6f, 10);
   addPointToPointsArray(17.3f, 5.0f, 11);
   addPointToPointsArray(16.8f, 0.5f, 12);
@@ -110,7 +110,7 @@ void GameSlide::loadJacket2Resources() {
   createBackgroundImageByPath("item_clothes/item_background_clothes.png");
   createDestinationPictureByPath("item_clothes/item_jacket-2.png");
   createPointsArray();
-  addPointToPointsArray(11.8f, 0.5f, 1);
+  addPointToPointsArray(10.8f, 0.6f, 1);
   addPointToPointsArray(9.1f, 1.2f, 2);
   addPointToPointsArray(9.8f, 9.4f, 3);
   addPointToPointsArray(7.9f, 5.2f, 4);
@@ -127,13 +127,13 @@ void GameSlide::loadPantsResources() {
   createBackgroundImageByPath("item_clothes/item_background_clothes.png");
   createDestinationPictureByPath("item_clothes/item_pants.png");
   createPointsArray();
-  addPointToPointsArray(10.5f, 0.5f, 1);
+  addPointToPointsArray(9.7f, 0.6f, 1);
   addPointToPointsArray(7.7f, 1.0f, 2);
   addPointToPointsArray(9.1f, 14.3f, 3);
   addPointToPointsArray(15.8f, 14.4f, 4);
   addPointToPointsArray(17.4f, 1.0f, 5);
   addPointToPointsArray(14.4f, 0.5f, 6);
-  addPointToPointsArray(13.1f, 9.1f, 7);
-  addPointToPointsArray(12.3f, 10.0f, 8);
-  addPointToPointsArray(11.8f, 8.8f, 9);
+  addPointToPointsArray(13.1f, 9.2f, 7);
+  addPointToPointsArray(12.0f, 9.7f, 8);
+  addPointToPointsArray(10.9f, 1.0f, 9);
 }

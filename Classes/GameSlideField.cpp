@@ -8,8 +8,8 @@ void GameSlide::loadCactusResources() {
   createBackgroundImageByPath("item_field/item_background_field.png");
   createDestinationPictureByPath("item_field/item_cactus.png");
   createPointsArray();
-  addPointToPointsArray(10.4f, 0.5f, 1);
-  addPointToPointsArray(6.1f, 5.4f, 2);
+  addPointToPointsArray(10.1f, 0.6f, 1);
+  addPointToPointsArray(6.1f, 5.5f, 2);
   addPointToPointsArray(6.0f, 10.9f, 3);
   addPointToPointsArray(7.9f, 10.8f, 4);
   addPointToPointsArray(9.8f, 5.5f, 5);
@@ -19,7 +19,7 @@ void GameSlide::loadCactusResources() {
   addPointToPointsArray(18.4f, 12.3f, 9);
   addPointToPointsArray(18.5f, 7.2f, 10);
   addPointToPointsArray(15.0f, 6.3f, 11);
-  addPointToPointsArray(14.9f, 0.6f, 12);
+  addPointToPointsArray(14.8f, 0.6f, 12);
 }
 
 void GameSlide::loadLilyResources() {
@@ -27,18 +27,18 @@ void GameSlide::loadLilyResources() {
   createBackgroundImageByPath("item_field/item_background_field.png");
   createDestinationPictureByPath("item_field/item_lily.png");
   createPointsArray();
-  addPointToPointsArray(12.0f, 0.5f, 1);
-  addPointToPointsArray(8.8f, 1.5f, 2);
-  addPointToPointsArray(6.3f, 3.7f, 3);
-  addPointToPointsArray(5.0f, 6.9f, 4);
-  addPointToPointsArray(5.2f, 10.0f, 5);
-  addPointToPointsArray(6.7f, 12.7f, 6);
-  addPointToPointsArray(9.0f, 14.5f, 7);
-  addPointToPointsArray(11.6f, 13.6f, 8);
-  addPointToPointsArray(12.6f, 14.3f, 9);
-  addPointToPointsArray(13.7f, 13.6f, 10);
-  addPointToPointsArray(16.5f, 14.3f, 11);
-  addPointToPointsArray(19.7f, 10.3f, 12);
-  addPointToPointsArray(19.6f, 5.5f, 13);
-  addPointToPointsArray(16.5f, 1.6f, 14);
+  addPointToPointsArray(11.0f, 0.6f, 1);
+  addPointToPointsArray(8.3f, 1.8f, 2);
+  addPointToPointsArray(5.9f, 4.3f, 3);
+  addPointToPointsArray(5.0f, 8.0f, 4);
+  addPointToPointsArray(5.9f, 11.6f, 5);
+  addPointToPointsArray(8.8f, 14.4f, 6);
+  addPointToPointsArray(11.5f, 13.5f, 7);
+  addPointToPointsArray(12.4f, 14.3f, 8);
+  addPointToPointsArray(13.4f, 13.6f, 9);
+  addPointToPointsArray(16.1f, 14.4f, 10);
+  addPointToPointsArray(18.9f, 11.9f, 11);
+  addPointToPointsArray(20.0f, 8.5f, 12);
+  addPointToPointsArray(19.0f, 4.1f, 13);
+  addPointToPointsArray(15.5f, 1.1f, 14);
 }

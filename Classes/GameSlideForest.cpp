@@ -8,10 +8,10 @@ void GameSlide::loadBearResources() {
   createBackgroundImageByPath("item_forest/item_background_forest.png");
   createDestinationPictureByPath("item_forest/item_bear.png");
   createPointsArray();
-  addPointToPointsArray(12.0f, 0.5f, 1);
-  addPointToPointsArray(8.0f, 1.3f, 2);
-  addPointToPointsArray(5.4f, 3.3f, 3);
-  addPointToPointsArray(4.6f, 6.1f, 4);
+  addPointToPointsArray(10.5f, 0.6f, 1);
+  addPointToPointsArray(7.3f, 1.5f, 2);
+  addPointToPointsArray(5.1f, 3.7f, 3);
+  addPointToPointsArray(4.6f, 6.2f, 4);
   addPointToPointsArray(5.6f, 10.5f, 5);
   addPointToPointsArray(5.1f, 12.1f, 6);
   addPointToPointsArray(5.7f, 13.5f, 7);
@@ -25,8 +25,8 @@ void GameSlide::loadBearResources() {
   addPointToPointsArray(19.4f, 10.5f, 15);
   addPointToPointsArray(20.4f, 6.5f, 16);
   addPointToPointsArray(20.0f, 4.0f, 17);
-  addPointToPointsArray(18.4f, 2.0f, 18);
-  addPointToPointsArray(15.6f, 0.8f, 19);
+  addPointToPointsArray(18.1f, 1.8f, 18);
+  addPointToPointsArray(14.7f, 0.7f, 19);
 }
 
 void GameSlide::loadBeaverResources() {
@@ -34,16 +34,16 @@ void GameSlide::loadBeaverResources() {
   createBackgroundImageByPath("item_forest/item_background_forest.png");
   createDestinationPictureByPath("item_forest/item_beaver.png");
   createPointsArray();
-  addPointToPointsArray(8.2f, 0.5f, 1);
-  addPointToPointsArray(6.4f, 1.7f, 2);
-  addPointToPointsArray(6.2f, 3.8f, 3);
+  addPointToPointsArray(7.7f, 0.6f, 1);
+  addPointToPointsArray(6.1f, 2.2f, 2);
+  addPointToPointsArray(6.4f, 4.2f, 3);
   addPointToPointsArray(8.7f, 6.0f, 4);
   addPointToPointsArray(6.0f, 8.0f, 5);
   addPointToPointsArray(5.1f, 12.8f, 6);
   addPointToPointsArray(11.8f, 14.5f, 7);
   addPointToPointsArray(12.5f, 12.4f, 8);
-  addPointToPointsArray(16.1f, 12.2f, 9);
-  addPointToPointsArray(18.3f, 11.0f, 10);
+  addPointToPointsArray(16.4f, 12.1f, 9);
+  addPointToPointsArray(18.4f, 11.0f, 10);
   addPointToPointsArray(19.8f, 8.7f, 11);
   addPointToPointsArray(19.9f, 6.0f, 12);
   addPointToPointsArray(17.6f, 1.5f, 13);
@@ -55,10 +55,10 @@ void GameSlide::loadBlackcockResources() {
   createBackgroundImageByPath("item_forest/item_background_forest.png");
   createDestinationPictureByPath("item_forest/item_blackcock.png");
   createPointsArray();
-  addPointToPointsArray(8.3f, 0.5f, 1);
-  addPointToPointsArray(9.4f, 2.0f, 2);
-  addPointToPointsArray(9.0f, 3.3f, 3);
-  addPointToPointsArray(6.8f, 5.1f, 4);
+  addPointToPointsArray(8.1f, 0.6f, 1);
+  addPointToPointsArray(9.2f, 1.4f, 2);
+  addPointToPointsArray(9.4f, 2.6f, 3);
+  addPointToPointsArray(6.5f, 5.5f, 4);
   addPointToPointsArray(6.0f, 7.2f, 5);
   addPointToPointsArray(6.0f, 12.3f, 6);
   addPointToPointsArray(7.0f, 14.0f, 7);
@@ -79,7 +79,7 @@ void GameSlide::loadElkResources() {
   createBackgroundImageByPath("item_forest/item_background_forest.png");
   createDestinationPictureByPath("item_forest/item_elk.png");
   createPointsArray();
-  addPointToPointsArray(12.2f, 0.5f, 1);
+  addPointToPointsArray(12.0f, 0.6f, 1);
   addPointToPointsArray(6.0f, 3.7f, 2);
   addPointToPointsArray(5.7f, 6.3f, 3);
   addPointToPointsArray(10.9f, 8.5f, 4);
@@ -97,8 +97,8 @@ void GameSlide::loadElkResources() {
   addPointToPointsArray(19.1f, 14.5f, 16);
   addPointToPointsArray(19.4f, 12.9f, 17);
   addPointToPointsArray(17.0f, 8.1f, 18);
-  addPointToPointsArray(19.5f, 5.0f, 19);
-  addPointToPointsArray(19.3f, 0.6f, 20);
+  addPointToPointsArray(19.5f, 4.9f, 19);
+  addPointToPointsArray(19.2f, 0.5f, 20);
 }
 
 void GameSlide::loadFoxResources() {
@@ -106,8 +106,8 @@ void GameSlide::loadFoxResources() {
   createBackgroundImageByPath("item_forest/item_background_forest.png");
   createDestinationPictureByPath("item_forest/item_fox.png");
   createPointsArray();
-  addPointToPointsArray(12.0f, 0.5f, 1);
-  addPointToPointsArray(9.8f, 1.0f, 2);
+  addPointToPointsArray(11.1f, 0.6f, 1);
+  addPointToPointsArray(9.6f, 1.1f, 2);
   addPointToPointsArray(7.9f, 2.2f, 3);
   addPointToPointsArray(6.5f, 3.9f, 4);
   addPointToPointsArray(5.7f, 5.8f, 5);
@@ -124,9 +124,9 @@ void GameSlide::loadFoxResources() {
   addPointToPointsArray(17.4f, 11.1f, 16);
   addPointToPointsArray(17.5f, 6.3f, 17);
   addPointToPointsArray(19.3f, 5.7f, 18);
-  addPointToPointsArray(18.4f, 3.7f, 19);
-  addPointToPointsArray(16.7f, 1.9f, 20);
-  addPointToPointsArray(14.5f, 0.8f, 21);
+  addPointToPointsArray(18.3f, 3.6f, 19);
+  addPointToPointsArray(16.4f, 1.6f, 20);
+  addPointToPointsArray(13.7f, 0.6f, 21);
 }
 
 void GameSlide::loadHedgehogResources() {
@@ -134,23 +134,23 @@ void GameSlide::loadHedgehogResources() {
   createBackgroundImageByPath("item_forest/item_background_forest.png");
   createDestinationPictureByPath("item_forest/item_hedgehog.png");
   createPointsArray();
-  addPointToPointsArray(7.8f, 0.5f, 1);
+  addPointToPointsArray(7.7f, 0.6f, 1);
   addPointToPointsArray(8.1f, 1.8f, 2);
   addPointToPointsArray(3.5f, 4.4f, 3);
   addPointToPointsArray(6.0f, 7.3f, 4);
-  addPointToPointsArray(6.0f, 9.6f, 5);
-  addPointToPointsArray(13.6f, 14.1f, 6);
+  addPointToPointsArray(6.0f, 9.7f, 5);
+  addPointToPointsArray(13.7f, 14.1f, 6);
   addPointToPointsArray(20.0f, 13.0f, 7);
   addPointToPointsArray(21.5f, 7.3f, 8);
   addPointToPointsArray(20.0f, 0.5f, 9);
   addPointToPointsArray(18.5f, 0.5f, 10);
-  addPointToPointsArray(18.1f, 2.4f, 11);
-  addPointToPointsArray(15.6f, 0.5f, 12);
-  addPointToPointsArray(15.1f, 2.4f, 13);
-  addPointToPointsArray(13.7f, 2.4f, 14);
-  addPointToPointsArray(13.6f, 0.5f, 15);
-  addPointToPointsArray(12.0f, 0.5f, 16);
-  addPointToPointsArray(11.4f, 2.3f, 17);
+  addPointToPointsArray(17.9f, 2.5f, 11);
+  addPointToPointsArray(16.8f, 0.5f, 12);
+  addPointToPointsArray(15.3f, 0.5f, 13);
+  addPointToPointsArray(15.2f, 2.4f, 14);
+  addPointToPointsArray(13.9f, 2.5f, 15);
+  addPointToPointsArray(13.0f, 0.5f, 16);
+  addPointToPointsArray(11.2f, 2.4f, 17);
 }
 
 void GameSlide::loadLiliesOfTheValleyResources() {
@@ -158,7 +158,7 @@ void GameSlide::loadLiliesOfTheValleyResources() {
   createBackgroundImageByPath("item_forest/item_background_forest.png");
   createDestinationPictureByPath("item_forest/item_lily.png");
   createPointsArray();
-  addPointToPointsArray(8.5f, 0.5f, 1);
+  addPointToPointsArray(8.4f, 0.6f, 1);
   addPointToPointsArray(5.9f, 2.0f, 2);
   addPointToPointsArray(2.5f, 6.1f, 3);
   addPointToPointsArray(1.2f, 9.8f, 4);
@@ -174,7 +174,7 @@ void GameSlide::loadLiliesOfTheValleyResources() {
   addPointToPointsArray(14.1f, 7.6f, 14);
   addPointToPointsArray(12.2f, 7.6f, 15);
   addPointToPointsArray(12.1f, 5.4f, 16);
-  addPointToPointsArray(9.8f, 5.3f, 17);
+  addPointToPointsArray(9.9f, 5.3f, 17);
 }
 
 void GameSlide::loadLynxResources() {
@@ -182,27 +182,27 @@ void GameSlide::loadLynxResources() {
   createBackgroundImageByPath("item_forest/item_background_forest.png");
   createDestinationPictureByPath("item_forest/item_lynx.png");
   createPointsArray();
-  addPointToPointsArray(6.5f, 0.5f, 1);
-  addPointToPointsArray(5.2f, 0.6f, 2);
-  addPointToPointsArray(5.5f, 2.6f, 3);
-  addPointToPointsArray(4.6f, 5.1f, 4);
-  addPointToPointsArray(3.6f, 5.9f, 5);
-  addPointToPointsArray(1.8f, 9.3f, 6);
-  addPointToPointsArray(17.0f, 10.5f, 7);
-  addPointToPointsArray(17.7f, 14.2f, 8);
-  addPointToPointsArray(18.9f, 11.8f, 9);
-  addPointToPointsArray(20.4f, 11.7f, 10);
-  addPointToPointsArray(21.8f, 14.1f, 11);
-  addPointToPointsArray(22.6f, 8.5f, 12);
-  addPointToPointsArray(23.2f, 7.3f, 13);
-  addPointToPointsArray(23.1f, 6.1f, 14);
-  addPointToPointsArray(21.9f, 6.4f, 15);
-  addPointToPointsArray(20.8f, 5.4f, 16);
-  addPointToPointsArray(18.5f, 5.1f, 17);
-  addPointToPointsArray(18.9f, 0.6f, 18);
-  addPointToPointsArray(17.0f, 0.6f, 19);
-  addPointToPointsArray(17.2f, 3.0f, 20);
-  addPointToPointsArray(16.2f, 4.1f, 21);
+  addPointToPointsArray(5.2f, 0.6f, 1);
+  addPointToPointsArray(5.5f, 2.6f, 2);
+  addPointToPointsArray(4.6f, 5.1f, 3);
+  addPointToPointsArray(3.6f, 5.9f, 4);
+  addPointToPointsArray(1.8f, 9.3f, 5);
+  addPointToPointsArray(17.0f, 10.5f, 6);
+  addPointToPointsArray(17.7f, 14.2f, 7);
+  addPointToPointsArray(18.9f, 11.8f, 8);
+  addPointToPointsArray(20.4f, 11.7f, 9);
+  addPointToPointsArray(21.8f, 14.1f, 10);
+  addPointToPointsArray(22.6f, 8.5f, 11);
+  addPointToPointsArray(23.2f, 7.3f, 12);
+  addPointToPointsArray(23.1f, 6.1f, 13);
+  addPointToPointsArray(21.9f, 6.4f, 14);
+  addPointToPointsArray(20.8f, 5.4f, 15);
+  addPointToPointsArray(18.5f, 5.1f, 16);
+  addPointToPointsArray(18.9f, 0.6f, 17);
+  addPointToPointsArray(17.0f, 0.6f, 18);
+  addPointToPointsArray(17.3f, 2.8f, 19);
+  addPointToPointsArray(16.7f, 4.2f, 20);
+  addPointToPointsArray(16.0f, 3.2f, 21);
   addPointToPointsArray(15.7f, 0.6f, 22);
   addPointToPointsArray(14.3f, 0.6f, 23);
   addPointToPointsArray(14.6f, 4.9f, 24);
@@ -216,16 +216,16 @@ void GameSlide::loadMushroomsResources() {
   createBackgroundImageByPath("item_forest/item_background_forest.png");
   createDestinationPictureByPath("item_forest/item_mushroom.png");
   createPointsArray();
-  addPointToPointsArray(10.5f, 0.5f, 1);
-  addPointToPointsArray(9.5f, 1.5f, 2);
+  addPointToPointsArray(10.1f, 0.6f, 1);
+  addPointToPointsArray(9.5f, 1.7f, 2);
   addPointToPointsArray(10.5f, 4.9f, 3);
   addPointToPointsArray(5.7f, 5.7f, 4);
   addPointToPointsArray(6.1f, 10.4f, 5);
-  addPointToPointsArray(9.6f, 13.9f, 6);
-  addPointToPointsArray(13.9f, 14.4f, 7);
-  addPointToPointsArray(17.8f, 12.1f, 8);
-  addPointToPointsArray(19.4f, 8.9f, 9);
-  addPointToPointsArray(19.0f, 5.4f, 10);
-  addPointToPointsArray(14.4f, 5.1f, 11);
-  addPointToPointsArray(15.0f, 0.8f, 12);
+  addPointToPointsArray(10.1f, 14.1f, 6);
+  addPointToPointsArray(15.1f, 14.0f, 7);
+  addPointToPointsArray(18.9f, 10.4f, 8);
+  addPointToPointsArray(19.3f, 5.7f, 9);
+  addPointToPointsArray(14.2f, 4.9f, 10);
+  addPointToPointsArray(15.4f, 1.5f, 11);
+  addPointToPointsArray(14.4f, 0.5f, 12);
 }

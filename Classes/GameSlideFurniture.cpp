@@ -8,7 +8,7 @@ void GameSlide::loadArmchairResources() {
   createBackgroundImageByPath("item_furniture/item_background_furniture.png");
   createDestinationPictureByPath("item_furniture/item_armchair.png");
   createPointsArray();
-  addPointToPointsArray(5.2f, 0.5f, 1);
+  addPointToPointsArray(5.1f, 0.5f, 1);
   addPointToPointsArray(2.0f, 2.3f, 2);
   addPointToPointsArray(1.9f, 10.3f, 3);
   addPointToPointsArray(4.7f, 10.6f, 4);
@@ -17,8 +17,8 @@ void GameSlide::loadArmchairResources() {
   addPointToPointsArray(20.2f, 10.6f, 7);
   addPointToPointsArray(23.1f, 10.3f, 8);
   addPointToPointsArray(23.0f, 2.3f, 9);
-  addPointToPointsArray(19.1f, 0.5f, 10);
-  addPointToPointsArray(16.5f, 1.8f, 11);
+  addPointToPointsArray(18.9f, 0.5f, 10);
+  addPointToPointsArray(17.3f, 1.8f, 11);
 }
 
 void GameSlide::loadChairResources() {
@@ -26,9 +26,9 @@ void GameSlide::loadChairResources() {
   createBackgroundImageByPath("item_furniture/item_background_furniture.png");
   createDestinationPictureByPath("item_furniture/item_chair.png");
   createPointsArray();
-  addPointToPointsArray(8.0f, 0.5f, 1);
-  addPointToPointsArray(8.1f, 7.1f, 2);
-  addPointToPointsArray(9.9f, 9.3f, 3);
+  addPointToPointsArray(7.8f, 0.6f, 1);
+  addPointToPointsArray(8.3f, 7.4f, 2);
+  addPointToPointsArray(9.9f, 9.2f, 3);
   addPointToPointsArray(9.3f, 14.3f, 4);
   addPointToPointsArray(15.4f, 14.5f, 5);
   addPointToPointsArray(17.2f, 0.7f, 6);
@@ -36,7 +36,7 @@ void GameSlide::loadChairResources() {
   addPointToPointsArray(14.5f, 2.0f, 8);
   addPointToPointsArray(13.9f, 5.1f, 9);
   addPointToPointsArray(11.1f, 5.1f, 10);
-  addPointToPointsArray(10.7f, 3.3f, 11);
+  addPointToPointsArray(10.7f, 3.2f, 11);
 }
 
 void GameSlide::loadLampResources() {
@@ -65,8 +65,8 @@ void GameSlide::loadTableResources() {
   createBackgroundImageByPath("item_furniture/item_background_furniture.png");
   createDestinationPictureByPath("item_furniture/item_table.png");
   createPointsArray();
-  addPointToPointsArray(2.8f, 1.1f, 1);
-  addPointToPointsArray(2.0f, 9.4f, 2);
+  addPointToPointsArray(2.6f, 1.2f, 1);
+  addPointToPointsArray(2.2f, 8.7f, 2);
   addPointToPointsArray(0.5f, 11.5f, 3);
   addPointToPointsArray(3.3f, 13.9f, 4);
   addPointToPointsArray(21.7f, 13.9f, 5);
@@ -84,7 +84,7 @@ void GameSlide::loadTableResources() {
   addPointToPointsArray(5.6f, 3.3f, 17);
   addPointToPointsArray(5.2f, 8.6f, 18);
   addPointToPointsArray(3.9f, 8.5f, 19);
-  addPointToPointsArray(3.6f, 2.0f, 20);
+  addPointToPointsArray(3.6f, 1.9f, 20);
 }
 
 void GameSlide::loadVaseResources() {
@@ -92,9 +92,9 @@ void GameSlide::loadVaseResources() {
   createBackgroundImageByPath("item_furniture/item_background_furniture.png");
   createDestinationPictureByPath("item_furniture/item_vase.png");
   createPointsArray();
-  addPointToPointsArray(10.9f, 0.5f, 1);
-  addPointToPointsArray(8.0f, 11.3f, 2);
-  addPointToPointsArray(8.8f, 12.5f, 3);
+  addPointToPointsArray(10.7f, 0.6f, 1);
+  addPointToPointsArray(8.0f, 11.4f, 2);
+  addPointToPointsArray(9.0f, 12.6f, 3);
   addPointToPointsArray(11.1f, 12.7f, 4);
   addPointToPointsArray(10.7f, 14.5f, 5);
   addPointToPointsArray(14.3f, 14.5f, 6);
@@ -117,8 +117,8 @@ void GameSlide::loadWardrobeResources() {
   addPointToPointsArray(8.0f, 14.5f, 4);
   addPointToPointsArray(17.0f, 14.5f, 5);
   addPointToPointsArray(22.4f, 12.0f, 6);
-  addPointToPointsArray(22.4f, 3.1f, 7);
-  addPointToPointsArray(15.8f, 0.6f, 8);
-  addPointToPointsArray(15.3f, 1.7f, 9);
-  addPointToPointsArray(9.9f, 1.7f, 10);
+  addPointToPointsArray(22.4f, 3.0f, 7);
+  addPointToPointsArray(17.1f, 1.6f, 8);
+  addPointToPointsArray(16.6f, 0.5f, 9);
+  addPointToPointsArray(13.2f, 1.7f, 10);
 }

@@ -8,20 +8,20 @@ void GameSlide::loadAppleResources() {
   createBackgroundImageByPath("item_garden/item_background_garden.png");
   createDestinationPictureByPath("item_garden/item_apple.png");
   createPointsArray();
-  addPointToPointsArray(10.0f, 0.5f, 1);
-  addPointToPointsArray(6.9f, 2.1f, 2);
-  addPointToPointsArray(5.6f, 5.4f, 3);
-  addPointToPointsArray(5.9f, 9.0f, 4);
-  addPointToPointsArray(7.8f, 12.1f, 5);
+  addPointToPointsArray(9.3f, 0.6f, 1);
+  addPointToPointsArray(6.6f, 2.4f, 2);
+  addPointToPointsArray(5.5f, 5.7f, 3);
+  addPointToPointsArray(6.0f, 9.3f, 4);
+  addPointToPointsArray(7.8f, 11.6f, 5);
   addPointToPointsArray(6.6f, 14.5f, 6);
   addPointToPointsArray(10.7f, 14.3f, 7);
   addPointToPointsArray(13.1f, 11.7f, 8);
-  addPointToPointsArray(16.1f, 12.0f, 9);
-  addPointToPointsArray(18.4f, 10.5f, 10);
-  addPointToPointsArray(19.4f, 7.7f, 11);
-  addPointToPointsArray(19.3f, 4.6f, 12);
-  addPointToPointsArray(18.1f, 2.1f, 13);
-  addPointToPointsArray(16.0f, 0.7f, 14);
+  addPointToPointsArray(15.8f, 12.1f, 9);
+  addPointToPointsArray(18.3f, 10.6f, 10);
+  addPointToPointsArray(19.4f, 7.5f, 11);
+  addPointToPointsArray(19.1f, 4.1f, 12);
+  addPointToPointsArray(17.6f, 1.6f, 13);
+  addPointToPointsArray(15.6f, 0.6f, 14);
 }
 
 void GameSlide::loadBananaResources() {
@@ -29,8 +29,8 @@ void GameSlide::loadBananaResources() {
   createBackgroundImageByPath("item_garden/item_background_garden.png");
   createDestinationPictureByPath("item_garden/item_banana.png");
   createPointsArray();
-  addPointToPointsArray(8.8f, 0.5f, 1);
-  addPointToPointsArray(5.5f, 2.2f, 2);
+  addPointToPointsArray(8.0f, 0.6f, 1);
+  addPointToPointsArray(5.5f, 2.3f, 2);
   addPointToPointsArray(8.9f, 6.5f, 3);
   addPointToPointsArray(6.5f, 6.8f, 4);
   addPointToPointsArray(8.5f, 8.9f, 5);
@@ -41,8 +41,8 @@ void GameSlide::loadBananaResources() {
   addPointToPointsArray(19.5f, 7.0f, 10);
   addPointToPointsArray(17.5f, 6.3f, 11);
   addPointToPointsArray(17.2f, 1.9f, 12);
-  addPointToPointsArray(15.0f, 3.4f, 13);
-  addPointToPointsArray(11.8f, 1.2f, 14);
+  addPointToPointsArray(15.1f, 3.4f, 13);
+  addPointToPointsArray(11.3f, 1.0f, 14);
 }
 
 void GameSlide::loadBlackberryResources() {
@@ -50,7 +50,7 @@ void GameSlide::loadBlackberryResources() {
   createBackgroundImageByPath("item_garden/item_background_garden.png");
   createDestinationPictureByPath("item_garden/item_blackberry.png");
   createPointsArray();
-  addPointToPointsArray(16.4f, 1.2f, 1);
+  addPointToPointsArray(16.0f, 1.3f, 1);
   addPointToPointsArray(8.5f, 7.1f, 2);
   addPointToPointsArray(8.8f, 2.1f, 3);
   addPointToPointsArray(5.9f, 4.0f, 4);
@@ -70,7 +70,7 @@ void GameSlide::loadBluebellResources() {
   createBackgroundImageByPath("item_garden/item_background_garden.png");
   createDestinationPictureByPath("item_garden/item_bluebell.png");
   createPointsArray();
-  addPointToPointsArray(16.3f, 0.5f, 1);
+  addPointToPointsArray(15.9f, 0.6f, 1);
   addPointToPointsArray(7.3f, 5.0f, 2);
   addPointToPointsArray(9.9f, 5.3f, 3);
   addPointToPointsArray(8.0f, 12.4f, 4);
@@ -85,21 +85,21 @@ void GameSlide::loadCherryResources() {
   createBackgroundImageByPath("item_garden/item_background_garden.png");
   createDestinationPictureByPath("item_garden/item_cherry.png");
   createPointsArray();
-  addPointToPointsArray(8.3f, 0.5f, 1);
-  addPointToPointsArray(5.8f, 1.9f, 2);
-  addPointToPointsArray(5.3f, 4.6f, 3);
-  addPointToPointsArray(11.5f, 13.3f, 4);
-  addPointToPointsArray(16.3f, 14.3f, 5);
-  addPointToPointsArray(19.7f, 9.9f, 6);
-  addPointToPointsArray(18.1f, 9.4f, 7);
-  addPointToPointsArray(12.0f, 12.2f, 8);
-  addPointToPointsArray(19.8f, 3.8f, 9);
+  addPointToPointsArray(7.6f, 0.6f, 1);
+  addPointToPointsArray(5.2f, 4.0f, 2);
+  addPointToPointsArray(11.0f, 13.0f, 3);
+  addPointToPointsArray(16.0f, 14.4f, 4);
+  addPointToPointsArray(19.7f, 9.9f, 5);
+  addPointToPointsArray(16.7f, 9.7f, 6);
+  addPointToPointsArray(13.5f, 13.2f, 7);
+  addPointToPointsArray(12.1f, 12.0f, 8);
+  addPointToPointsArray(19.8f, 3.9f, 9);
   addPointToPointsArray(17.3f, 0.6f, 10);
   addPointToPointsArray(13.5f, 2.1f, 11);
   addPointToPointsArray(13.8f, 7.6f, 12);
   addPointToPointsArray(11.0f, 11.5f, 13);
   addPointToPointsArray(9.3f, 8.7f, 14);
-  addPointToPointsArray(11.9f, 3.2f, 15);
+  addPointToPointsArray(11.8f, 2.9f, 15);
 }
 
 void GameSlide::loadChrysanthemumResources() {
@@ -107,18 +107,18 @@ void GameSlide::loadChrysanthemumResources() {
   createBackgroundImageByPath("item_garden/item_background_garden.png");
   createDestinationPictureByPath("item_garden/item_chrysanthemum.png");
   createPointsArray();
-  addPointToPointsArray(10.5f, 0.5f, 1);
-  addPointToPointsArray(8.9f, 1.4f, 2);
-  addPointToPointsArray(8.5f, 7.9f, 3);
-  addPointToPointsArray(7.0f, 9.5f, 4);
-  addPointToPointsArray(7.6f, 11.3f, 5);
-  addPointToPointsArray(9.6f, 11.7f, 6);
-  addPointToPointsArray(12.5f, 14.5f, 7);
-  addPointToPointsArray(15.3f, 11.7f, 8);
-  addPointToPointsArray(17.3f, 11.4f, 9);
-  addPointToPointsArray(18.0f, 9.4f, 10);
-  addPointToPointsArray(16.5f, 7.9f, 11);
-  addPointToPointsArray(15.6f, 1.0f, 12);
+  addPointToPointsArray(10.5f, 0.6f, 1);
+  addPointToPointsArray(8.7f, 1.5f, 2);
+  addPointToPointsArray(8.8f, 3.0f, 3);
+  addPointToPointsArray(6.3f, 3.6f, 4);
+  addPointToPointsArray(5.9f, 10.8f, 5);
+  addPointToPointsArray(8.5f, 11.2f, 6);
+  addPointToPointsArray(8.3f, 13.5f, 7);
+  addPointToPointsArray(14.3f, 14.4f, 8);
+  addPointToPointsArray(19.3f, 9.7f, 9);
+  addPointToPointsArray(19.0f, 4.3f, 10);
+  addPointToPointsArray(14.5f, 0.5f, 11);
+  addPointToPointsArray(13.0f, 2.0f, 12);
 }
 
 void GameSlide::loadFruitsResources() {
@@ -126,20 +126,20 @@ void GameSlide::loadFruitsResources() {
   createBackgroundImageByPath("item_garden/item_background_garden.png");
   createDestinationPictureByPath("item_garden/item_fruits.png");
   createPointsArray();
-  addPointToPointsArray(10.7f, 0.5f, 1);
-  addPointToPointsArray(8.9f, 1.2f, 2);
-  addPointToPointsArray(9.9f, 5.8f, 3);
-  addPointToPointsArray(5.0f, 7.0f, 4);
-  addPointToPointsArray(1.0f, 12.0f, 5);
-  addPointToPointsArray(5.5f, 13.7f, 6);
-  addPointToPointsArray(5.8f, 11.6f, 7);
-  addPointToPointsArray(10.5f, 13.9f, 8);
-  addPointToPointsArray(12.4f, 12.3f, 9);
-  addPointToPointsArray(20.5f, 13.6f, 10);
-  addPointToPointsArray(24.0f, 8.5f, 11);
-  addPointToPointsArray(20.4f, 5.9f, 12);
+  addPointToPointsArray(10.0f, 0.6f, 1);
+  addPointToPointsArray(9.6f, 6.0f, 2);
+  addPointToPointsArray(5.0f, 7.0f, 3);
+  addPointToPointsArray(1.0f, 12.0f, 4);
+  addPointToPointsArray(5.5f, 13.7f, 5);
+  addPointToPointsArray(5.8f, 11.6f, 6);
+  addPointToPointsArray(10.1f, 13.9f, 7);
+  addPointToPointsArray(14.7f, 12.1f, 8);
+  addPointToPointsArray(18.2f, 14.5f, 9);
+  addPointToPointsArray(23.7f, 10.1f, 10);
+  addPointToPointsArray(23.0f, 6.5f, 11);
+  addPointToPointsArray(19.6f, 6.2f, 12);
   addPointToPointsArray(16.6f, 13.3f, 13);
-  addPointToPointsArray(16.0f, 2.0f, 14);
+  addPointToPointsArray(15.9f, 1.5f, 14);
 }
 
 void GameSlide::loadGarnetResources() {
@@ -147,12 +147,12 @@ void GameSlide::loadGarnetResources() {
   createBackgroundImageByPath("item_garden/item_background_garden.png");
   createDestinationPictureByPath("item_garden/item_pomegranate.png");
   createPointsArray();
-  addPointToPointsArray(17.6f, 0.5f, 1);
-  addPointToPointsArray(12.6f, 3.1f, 2);
-  addPointToPointsArray(9.1f, 1.1f, 3);
-  addPointToPointsArray(5.0f, 1.7f, 4);
-  addPointToPointsArray(2.2f, 5.3f, 5);
-  addPointToPointsArray(2.7f, 9.5f, 6);
+  addPointToPointsArray(16.8f, 0.6f, 1);
+  addPointToPointsArray(13.6f, 3.1f, 2);
+  addPointToPointsArray(8.6f, 1.0f, 3);
+  addPointToPointsArray(4.5f, 2.1f, 4);
+  addPointToPointsArray(2.1f, 5.9f, 5);
+  addPointToPointsArray(2.8f, 9.8f, 6);
   addPointToPointsArray(6.5f, 12.8f, 7);
   addPointToPointsArray(6.1f, 14.0f, 8);
   addPointToPointsArray(8.9f, 13.5f, 9);
@@ -160,9 +160,9 @@ void GameSlide::loadGarnetResources() {
   addPointToPointsArray(13.4f, 8.6f, 11);
   addPointToPointsArray(18.0f, 10.5f, 12);
   addPointToPointsArray(21.1f, 9.4f, 13);
-  addPointToPointsArray(22.9f, 6.5f, 14);
-  addPointToPointsArray(22.6f, 3.6f, 15);
-  addPointToPointsArray(20.5f, 1.2f, 16);
+  addPointToPointsArray(22.9f, 6.4f, 14);
+  addPointToPointsArray(22.4f, 3.1f, 15);
+  addPointToPointsArray(19.9f, 0.9f, 16);
 }
 
 void GameSlide::loadGrapesResources() {
@@ -170,26 +170,26 @@ void GameSlide::loadGrapesResources() {
   createBackgroundImageByPath("item_garden/item_background_garden.png");
   createDestinationPictureByPath("item_garden/item_grapes.png");
   createPointsArray();
-  addPointToPointsArray(16.0f, 0.5f, 1);
-  addPointToPointsArray(12.1f, 3.0f, 2);
-  addPointToPointsArray(11.6f, 4.1f, 3);
-  addPointToPointsArray(9.7f, 4.7f, 4);
-  addPointToPointsArray(9.0f, 6.1f, 5);
-  addPointToPointsArray(9.7f, 8.6f, 6);
-  addPointToPointsArray(7.8f, 8.8f, 7);
-  addPointToPointsArray(6.2f, 10.5f, 8);
-  addPointToPointsArray(9.7f, 11.7f, 9);
-  addPointToPointsArray(11.9f, 11.0f, 10);
-  addPointToPointsArray(13.2f, 14.5f, 11);
-  addPointToPointsArray(13.5f, 10.1f, 12);
-  addPointToPointsArray(14.7f, 9.8f, 13);
-  addPointToPointsArray(16.7f, 11.0f, 14);
-  addPointToPointsArray(18.6f, 9.8f, 15);
-  addPointToPointsArray(18.5f, 6.8f, 16);
+  addPointToPointsArray(15.5f, 0.6f, 1);
+  addPointToPointsArray(14.2f, 1.8f, 2);
+  addPointToPointsArray(12.2f, 2.8f, 3);
+  addPointToPointsArray(11.6f, 4.1f, 4);
+  addPointToPointsArray(9.7f, 4.7f, 5);
+  addPointToPointsArray(9.0f, 6.1f, 6);
+  addPointToPointsArray(9.7f, 8.6f, 7);
+  addPointToPointsArray(7.8f, 8.8f, 8);
+  addPointToPointsArray(6.2f, 10.5f, 9);
+  addPointToPointsArray(9.7f, 11.7f, 10);
+  addPointToPointsArray(11.9f, 11.0f, 11);
+  addPointToPointsArray(13.1f, 14.5f, 12);
+  addPointToPointsArray(13.6f, 10.0f, 13);
+  addPointToPointsArray(17.2f, 10.9f, 14);
+  addPointToPointsArray(18.7f, 9.5f, 15);
+  addPointToPointsArray(18.4f, 7.0f, 16);
   addPointToPointsArray(18.8f, 5.5f, 17);
-  addPointToPointsArray(17.9f, 3.8f, 18);
-  addPointToPointsArray(18.2f, 2.2f, 19);
-  addPointToPointsArray(17.4f, 0.9f, 20);
+  addPointToPointsArray(18.0f, 4.2f, 18);
+  addPointToPointsArray(18.0f, 1.8f, 19);
+  addPointToPointsArray(17.0f, 0.7f, 20);
 }
 
 void GameSlide::loadHydrangeaResources() {
@@ -222,25 +222,25 @@ void GameSlide::loadOlivesResources() {
   createBackgroundImageByPath("item_garden/item_background_garden.png");
   createDestinationPictureByPath("item_garden/item_olives.png");
   createPointsArray();
-  addPointToPointsArray(13.0f, 0.5f, 1);
-  addPointToPointsArray(10.7f, 1.0f, 2);
-  addPointToPointsArray(8.4f, 2.4f, 3);
-  addPointToPointsArray(6.5f, 4.6f, 4);
-  addPointToPointsArray(5.6f, 7.0f, 5);
-  addPointToPointsArray(5.6f, 9.4f, 6);
-  addPointToPointsArray(6.3f, 11.5f, 7);
-  addPointToPointsArray(8.0f, 13.4f, 8);
-  addPointToPointsArray(10.4f, 14.4f, 9);
-  addPointToPointsArray(12.7f, 14.4f, 10);
-  addPointToPointsArray(15.0f, 13.7f, 11);
-  addPointToPointsArray(16.8f, 12.4f, 12);
-  addPointToPointsArray(18.5f, 10.4f, 13);
-  addPointToPointsArray(19.3f, 8.2f, 14);
-  addPointToPointsArray(19.5f, 5.9f, 15);
-  addPointToPointsArray(18.9f, 3.9f, 16);
-  addPointToPointsArray(17.5f, 2.0f, 17);
-  addPointToPointsArray(16.0f, 1.1f, 18);
-  addPointToPointsArray(14.5f, 0.6f, 19);
+  addPointToPointsArray(13.8f, 0.6f, 1);
+  addPointToPointsArray(12.1f, 2.1f, 2);
+  addPointToPointsArray(10.6f, 5.9f, 3);
+  addPointToPointsArray(8.7f, 3.6f, 4);
+  addPointToPointsArray(6.4f, 2.9f, 5);
+  addPointToPointsArray(5.4f, 4.3f, 6);
+  addPointToPointsArray(5.4f, 6.9f, 7);
+  addPointToPointsArray(6.9f, 9.3f, 8);
+  addPointToPointsArray(10.0f, 10.3f, 9);
+  addPointToPointsArray(6.2f, 13.3f, 10);
+  addPointToPointsArray(6.5f, 14.5f, 11);
+  addPointToPointsArray(11.9f, 10.5f, 12);
+  addPointToPointsArray(19.0f, 12.8f, 13);
+  addPointToPointsArray(18.3f, 11.2f, 14);
+  addPointToPointsArray(15.5f, 9.0f, 15);
+  addPointToPointsArray(18.6f, 6.6f, 16);
+  addPointToPointsArray(19.6f, 3.8f, 17);
+  addPointToPointsArray(16.6f, 4.1f, 18);
+  addPointToPointsArray(15.3f, 1.0f, 19);
 }
 
 void GameSlide::loadPearResources() {
@@ -248,8 +248,8 @@ void GameSlide::loadPearResources() {
   createBackgroundImageByPath("item_garden/item_background_garden.png");
   createDestinationPictureByPath("item_garden/item_pear.png");
   createPointsArray();
-  addPointToPointsArray(13.7f, 0.5f, 1);
-  addPointToPointsArray(11.6f, 1.2f, 2);
+  addPointToPointsArray(12.9f, 0.6f, 1);
+  addPointToPointsArray(11.1f, 1.5f, 2);
   addPointToPointsArray(9.9f, 2.9f, 3);
   addPointToPointsArray(9.3f, 5.0f, 4);
   addPointToPointsArray(9.7f, 8.3f, 5);
@@ -262,8 +262,8 @@ void GameSlide::loadPearResources() {
   addPointToPointsArray(13.1f, 13.1f, 12);
   addPointToPointsArray(18.4f, 7.4f, 13);
   addPointToPointsArray(18.8f, 4.9f, 14);
-  addPointToPointsArray(18.1f, 2.7f, 15);
-  addPointToPointsArray(16.1f, 1.0f, 16);
+  addPointToPointsArray(18.0f, 2.5f, 15);
+  addPointToPointsArray(15.7f, 0.8f, 16);
 }
 
 void GameSlide::loadPineappleResources() {
@@ -271,21 +271,21 @@ void GameSlide::loadPineappleResources() {
   createBackgroundImageByPath("item_garden/item_background_garden.png");
   createDestinationPictureByPath("item_garden/item_pineapple.png");
   createPointsArray();
-  addPointToPointsArray(13.4f, 0.5f, 1);
-  addPointToPointsArray(10.8f, 1.9f, 2);
-  addPointToPointsArray(8.9f, 5.9f, 3);
-  addPointToPointsArray(8.7f, 8.0f, 4);
-  addPointToPointsArray(9.7f, 9.8f, 5);
-  addPointToPointsArray(7.2f, 11.9f, 6);
-  addPointToPointsArray(8.8f, 12.3f, 7);
-  addPointToPointsArray(9.1f, 14.5f, 8);
-  addPointToPointsArray(11.0f, 13.2f, 9);
-  addPointToPointsArray(12.4f, 14.5f, 10);
-  addPointToPointsArray(12.3f, 11.7f, 11);
-  addPointToPointsArray(15.6f, 9.7f, 12);
-  addPointToPointsArray(17.7f, 5.3f, 13);
-  addPointToPointsArray(17.6f, 3.2f, 14);
-  addPointToPointsArray(16.0f, 1.2f, 15);
+  addPointToPointsArray(12.7f, 0.6f, 1);
+  addPointToPointsArray(10.7f, 2.1f, 2);
+  addPointToPointsArray(8.7f, 6.5f, 3);
+  addPointToPointsArray(9.3f, 10.3f, 4);
+  addPointToPointsArray(7.2f, 11.9f, 5);
+  addPointToPointsArray(8.8f, 12.3f, 6);
+  addPointToPointsArray(9.1f, 14.5f, 7);
+  addPointToPointsArray(11.0f, 13.2f, 8);
+  addPointToPointsArray(12.4f, 14.5f, 9);
+  addPointToPointsArray(12.7f, 11.0f, 10);
+  addPointToPointsArray(15.4f, 10.0f, 11);
+  addPointToPointsArray(17.6f, 5.7f, 12);
+  addPointToPointsArray(17.8f, 3.6f, 13);
+  addPointToPointsArray(16.5f, 1.6f, 14);
+  addPointToPointsArray(14.5f, 0.6f, 15);
 }
 
 void GameSlide::loadPumpkinResources() {
@@ -293,10 +293,10 @@ void GameSlide::loadPumpkinResources() {
   createBackgroundImageByPath("item_garden/item_background_garden.png");
   createDestinationPictureByPath("item_garden/item_pumpkin.png");
   createPointsArray();
-  addPointToPointsArray(9.1f, 0.5f, 1);
-  addPointToPointsArray(6.7f, 1.4f, 2);
-  addPointToPointsArray(5.1f, 3.4f, 3);
-  addPointToPointsArray(4.7f, 6.0f, 4);
+  addPointToPointsArray(8.3f, 0.6f, 1);
+  addPointToPointsArray(6.2f, 1.8f, 2);
+  addPointToPointsArray(4.9f, 3.9f, 3);
+  addPointToPointsArray(4.7f, 6.2f, 4);
   addPointToPointsArray(5.9f, 10.0f, 5);
   addPointToPointsArray(7.8f, 12.2f, 6);
   addPointToPointsArray(11.3f, 13.1f, 7);
@@ -305,9 +305,9 @@ void GameSlide::loadPumpkinResources() {
   addPointToPointsArray(16.9f, 12.3f, 10);
   addPointToPointsArray(19.0f, 10.4f, 11);
   addPointToPointsArray(20.3f, 6.2f, 12);
-  addPointToPointsArray(20.1f, 3.9f, 13);
-  addPointToPointsArray(18.7f, 1.7f, 14);
-  addPointToPointsArray(16.2f, 0.5f, 15);
+  addPointToPointsArray(20.0f, 3.6f, 13);
+  addPointToPointsArray(18.4f, 1.4f, 14);
+  addPointToPointsArray(15.9f, 0.5f, 15);
 }
 
 void GameSlide::loadRoseResources() {
@@ -338,20 +338,20 @@ void GameSlide::loadShovelResources() {
   createBackgroundImageByPath("item_garden/item_background_garden.png");
   createDestinationPictureByPath("item_garden/item_shovel.png");
   createPointsArray();
-  addPointToPointsArray(7.5f, 0.5f, 1);
-  addPointToPointsArray(5.7f, 1.2f, 2);
+  addPointToPointsArray(6.6f, 0.6f, 1);
+  addPointToPointsArray(5.6f, 1.5f, 2);
   addPointToPointsArray(5.9f, 4.4f, 3);
   addPointToPointsArray(8.2f, 7.6f, 4);
   addPointToPointsArray(10.2f, 6.4f, 5);
   addPointToPointsArray(14.6f, 10.6f, 6);
   addPointToPointsArray(15.1f, 13.1f, 7);
-  addPointToPointsArray(16.5f, 14.5f, 8);
+  addPointToPointsArray(16.6f, 14.5f, 8);
   addPointToPointsArray(19.5f, 11.2f, 9);
-  addPointToPointsArray(18.1f, 9.9f, 10);
-  addPointToPointsArray(15.7f, 9.5f, 11);
-  addPointToPointsArray(11.5f, 5.1f, 12);
-  addPointToPointsArray(12.6f, 3.0f, 13);
-  addPointToPointsArray(10.0f, 1.0f, 14);
+  addPointToPointsArray(15.2f, 9.0f, 10);
+  addPointToPointsArray(11.5f, 5.1f, 11);
+  addPointToPointsArray(12.6f, 3.0f, 12);
+  addPointToPointsArray(10.5f, 1.3f, 13);
+  addPointToPointsArray(8.6f, 0.6f, 14);
 }
 
 void GameSlide::loadStrawberryResources() {
@@ -359,21 +359,21 @@ void GameSlide::loadStrawberryResources() {
   createBackgroundImageByPath("item_garden/item_background_garden.png");
   createDestinationPictureByPath("item_garden/item_strawberry.png");
   createPointsArray();
-  addPointToPointsArray(12.3f, 0.5f, 1);
-  addPointToPointsArray(11.3f, 1.2f, 2);
-  addPointToPointsArray(8.3f, 4.5f, 3);
-  addPointToPointsArray(7.6f, 6.3f, 4);
-  addPointToPointsArray(7.7f, 10.4f, 5);
-  addPointToPointsArray(8.2f, 11.5f, 6);
-  addPointToPointsArray(9.5f, 12.4f, 7);
-  addPointToPointsArray(11.8f, 12.5f, 8);
-  addPointToPointsArray(12.5f, 14.5f, 9);
-  addPointToPointsArray(13.2f, 12.5f, 10);
-  addPointToPointsArray(15.8f, 12.3f, 11);
-  addPointToPointsArray(17.2f, 10.9f, 12);
-  addPointToPointsArray(17.4f, 6.5f, 13);
-  addPointToPointsArray(16.6f, 4.4f, 14);
-  addPointToPointsArray(13.5f, 0.9f, 15);
+  addPointToPointsArray(11.9f, 0.6f, 1);
+  addPointToPointsArray(8.6f, 4.2f, 2);
+  addPointToPointsArray(7.8f, 5.5f, 3);
+  addPointToPointsArray(7.5f, 7.0f, 4);
+  addPointToPointsArray(7.9f, 11.0f, 5);
+  addPointToPointsArray(9.4f, 12.3f, 6);
+  addPointToPointsArray(11.8f, 12.5f, 7);
+  addPointToPointsArray(12.5f, 14.5f, 8);
+  addPointToPointsArray(13.2f, 12.5f, 9);
+  addPointToPointsArray(15.6f, 12.3f, 10);
+  addPointToPointsArray(17.0f, 11.1f, 11);
+  addPointToPointsArray(17.5f, 7.1f, 12);
+  addPointToPointsArray(17.2f, 5.7f, 13);
+  addPointToPointsArray(16.4f, 4.2f, 14);
+  addPointToPointsArray(13.3f, 0.8f, 15);
 }
 
 void GameSlide::loadTulipResources() {
@@ -381,8 +381,8 @@ void GameSlide::loadTulipResources() {
   createBackgroundImageByPath("item_garden/item_background_garden.png");
   createDestinationPictureByPath("item_garden/item_tulip.png");
   createPointsArray();
-  addPointToPointsArray(10.4f, 0.5f, 1);
-  addPointToPointsArray(8.4f, 3.0f, 2);
+  addPointToPointsArray(9.9f, 0.6f, 1);
+  addPointToPointsArray(8.5f, 3.1f, 2);
   addPointToPointsArray(11.5f, 2.3f, 3);
   addPointToPointsArray(12.0f, 4.0f, 4);
   addPointToPointsArray(8.3f, 8.2f, 5);
@@ -391,8 +391,8 @@ void GameSlide::loadTulipResources() {
   addPointToPointsArray(17.0f, 14.2f, 8);
   addPointToPointsArray(16.6f, 7.8f, 9);
   addPointToPointsArray(13.0f, 4.7f, 10);
-  addPointToPointsArray(13.0f, 2.9f, 11);
-  addPointToPointsArray(16.5f, 2.1f, 12);
+  addPointToPointsArray(13.0f, 3.0f, 11);
+  addPointToPointsArray(16.4f, 1.9f, 12);
 }
 
 void GameSlide::loadWatermelonResources() {
@@ -400,20 +400,20 @@ void GameSlide::loadWatermelonResources() {
   createBackgroundImageByPath("item_garden/item_background_garden.png");
   createDestinationPictureByPath("item_garden/item_watermelon.png");
   createPointsArray();
-  addPointToPointsArray(12.8f, 0.5f, 1);
-  addPointToPointsArray(10.3f, 1.0f, 2);
-  addPointToPointsArray(8.2f, 2.3f, 3);
-  addPointToPointsArray(6.6f, 4.1f, 4);
-  addPointToPointsArray(5.7f, 6.3f, 5);
+  addPointToPointsArray(11.7f, 0.6f, 1);
+  addPointToPointsArray(9.8f, 1.3f, 2);
+  addPointToPointsArray(8.0f, 2.5f, 3);
+  addPointToPointsArray(6.5f, 4.3f, 4);
+  addPointToPointsArray(5.7f, 6.4f, 5);
   addPointToPointsArray(5.5f, 8.5f, 6);
   addPointToPointsArray(5.9f, 10.6f, 7);
   addPointToPointsArray(7.1f, 12.8f, 8);
   addPointToPointsArray(8.9f, 14.5f, 9);
   addPointToPointsArray(10.0f, 14.0f, 10);
-  addPointToPointsArray(18.7f, 5.2f, 11);
-  addPointToPointsArray(19.5f, 4.3f, 12);
-  addPointToPointsArray(19.0f, 3.2f, 13);
-  addPointToPointsArray(17.6f, 1.9f, 14);
-  addPointToPointsArray(16.0f, 1.0f, 15);
-  addPointToPointsArray(14.4f, 0.6f, 16);
+  addPointToPointsArray(19.0f, 4.9f, 11);
+  addPointToPointsArray(19.5f, 3.8f, 12);
+  addPointToPointsArray(18.0f, 2.2f, 13);
+  addPointToPointsArray(16.2f, 1.1f, 14);
+  addPointToPointsArray(14.7f, 0.7f, 15);
+  addPointToPointsArray(13.4f, 0.5f, 16);
 }

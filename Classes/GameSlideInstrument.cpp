@@ -8,23 +8,23 @@ void GameSlide::loadBagpipeResources() {
   createBackgroundImageByPath("item_instrument/item_background_instrument.png");
   createDestinationPictureByPath("item_instrument/item_bagpipes.png");
   createPointsArray();
-  addPointToPointsArray(3.7f, 0.5f, 1);
-  addPointToPointsArray(3.0f, 1.5f, 2);
-  addPointToPointsArray(4.8f, 2.7f, 3);
-  addPointToPointsArray(4.5f, 6.1f, 4);
-  addPointToPointsArray(5.8f, 8.6f, 5);
-  addPointToPointsArray(3.6f, 11.0f, 6);
-  addPointToPointsArray(7.0f, 8.9f, 7);
-  addPointToPointsArray(11.3f, 9.9f, 8);
-  addPointToPointsArray(13.7f, 14.5f, 9);
-  addPointToPointsArray(12.4f, 9.3f, 10);
-  addPointToPointsArray(18.2f, 13.8f, 11);
-  addPointToPointsArray(13.8f, 8.9f, 12);
-  addPointToPointsArray(22.1f, 10.9f, 13);
-  addPointToPointsArray(15.6f, 8.4f, 14);
-  addPointToPointsArray(15.7f, 3.9f, 15);
-  addPointToPointsArray(11.3f, 1.5f, 16);
-  addPointToPointsArray(6.0f, 2.6f, 17);
+  addPointToPointsArray(3.6f, 0.7f, 1);
+  addPointToPointsArray(4.8f, 7.0f, 2);
+  addPointToPointsArray(5.9f, 8.3f, 3);
+  addPointToPointsArray(3.6f, 11.0f, 4);
+  addPointToPointsArray(6.8f, 9.1f, 5);
+  addPointToPointsArray(11.0f, 9.8f, 6);
+  addPointToPointsArray(13.8f, 14.5f, 7);
+  addPointToPointsArray(12.7f, 9.7f, 8);
+  addPointToPointsArray(16.8f, 13.0f, 9);
+  addPointToPointsArray(18.3f, 13.8f, 10);
+  addPointToPointsArray(14.3f, 9.0f, 11);
+  addPointToPointsArray(22.1f, 10.9f, 12);
+  addPointToPointsArray(15.3f, 8.2f, 13);
+  addPointToPointsArray(16.1f, 4.7f, 14);
+  addPointToPointsArray(13.6f, 2.1f, 15);
+  addPointToPointsArray(9.7f, 1.5f, 16);
+  addPointToPointsArray(5.7f, 2.5f, 17);
 }
 
 void GameSlide::loadBalalaikaResources() {
@@ -47,8 +47,8 @@ void GameSlide::loadDrumResources() {
   createBackgroundImageByPath("item_instrument/item_background_instrument.png");
   createDestinationPictureByPath("item_instrument/item_drum.png");
   createPointsArray();
-  addPointToPointsArray(12.3f, 0.5f, 1);
-  addPointToPointsArray(8.0f, 3.5f, 2);
+  addPointToPointsArray(11.4f, 0.6f, 1);
+  addPointToPointsArray(8.0f, 3.6f, 2);
   addPointToPointsArray(7.5f, 11.9f, 3);
   addPointToPointsArray(5.7f, 14.4f, 4);
   addPointToPointsArray(8.7f, 12.1f, 5);
@@ -56,7 +56,7 @@ void GameSlide::loadDrumResources() {
   addPointToPointsArray(16.7f, 12.4f, 7);
   addPointToPointsArray(19.2f, 14.4f, 8);
   addPointToPointsArray(17.9f, 12.2f, 9);
-  addPointToPointsArray(16.6f, 2.9f, 10);
+  addPointToPointsArray(16.5f, 2.6f, 10);
 }
 
 void GameSlide::loadElectricGuitarResources() {
@@ -64,24 +64,24 @@ void GameSlide::loadElectricGuitarResources() {
   createBackgroundImageByPath("item_instrument/item_background_instrument.png");
   createDestinationPictureByPath("item_instrument/item_electric.png");
   createPointsArray();
-  addPointToPointsArray(8.9f, 0.5f, 1);
-  addPointToPointsArray(6.3f, 1.8f, 2);
-  addPointToPointsArray(5.5f, 4.3f, 3);
-  addPointToPointsArray(6.3f, 6.6f, 4);
-  addPointToPointsArray(9.8f, 8.3f, 5);
-  addPointToPointsArray(11.2f, 10.9f, 6);
-  addPointToPointsArray(12.4f, 10.5f, 7);
-  addPointToPointsArray(12.2f, 8.3f, 8);
-  addPointToPointsArray(16.0f, 12.0f, 9);
-  addPointToPointsArray(16.1f, 13.6f, 10);
-  addPointToPointsArray(18.1f, 14.5f, 11);
-  addPointToPointsArray(19.5f, 13.0f, 12);
-  addPointToPointsArray(16.5f, 10.7f, 13);
-  addPointToPointsArray(13.2f, 7.3f, 14);
-  addPointToPointsArray(14.8f, 7.0f, 15);
-  addPointToPointsArray(15.1f, 5.8f, 16);
-  addPointToPointsArray(13.3f, 5.0f, 17);
-  addPointToPointsArray(11.6f, 1.5f, 18);
+  addPointToPointsArray(8.1f, 0.6f, 1);
+  addPointToPointsArray(5.7f, 2.9f, 2);
+  addPointToPointsArray(6.0f, 6.2f, 3);
+  addPointToPointsArray(9.9f, 8.4f, 4);
+  addPointToPointsArray(11.2f, 10.9f, 5);
+  addPointToPointsArray(12.4f, 10.5f, 6);
+  addPointToPointsArray(12.2f, 8.3f, 7);
+  addPointToPointsArray(16.0f, 12.0f, 8);
+  addPointToPointsArray(16.1f, 13.6f, 9);
+  addPointToPointsArray(18.0f, 14.5f, 10);
+  addPointToPointsArray(19.2f, 13.6f, 11);
+  addPointToPointsArray(19.3f, 12.4f, 12);
+  addPointToPointsArray(16.9f, 11.0f, 13);
+  addPointToPointsArray(13.2f, 7.4f, 14);
+  addPointToPointsArray(15.3f, 6.1f, 15);
+  addPointToPointsArray(13.1f, 4.8f, 16);
+  addPointToPointsArray(12.0f, 1.9f, 17);
+  addPointToPointsArray(10.2f, 0.7f, 18);
 }
 
 void GameSlide::loadGrandPianoResources() {
@@ -89,7 +89,7 @@ void GameSlide::loadGrandPianoResources() {
   createBackgroundImageByPath("item_instrument/item_background_instrument.png");
   createDestinationPictureByPath("item_instrument/item_grand.png");
   createPointsArray();
-  addPointToPointsArray(5.0f, 0.9f, 1);
+  addPointToPointsArray(4.8f, 1.0f, 1);
   addPointToPointsArray(4.2f, 5.8f, 2);
   addPointToPointsArray(0.6f, 6.3f, 3);
   addPointToPointsArray(0.6f, 8.2f, 4);
@@ -118,9 +118,9 @@ void GameSlide::loadHarpResources() {
   createBackgroundImageByPath("item_instrument/item_background_instrument.png");
   createDestinationPictureByPath("item_instrument/item_harp.png");
   createPointsArray();
-  addPointToPointsArray(8.5f, 0.5f, 1);
-  addPointToPointsArray(7.5f, 1.2f, 2);
-  addPointToPointsArray(8.0f, 3.5f, 3);
+  addPointToPointsArray(8.0f, 0.6f, 1);
+  addPointToPointsArray(7.3f, 2.0f, 2);
+  addPointToPointsArray(8.0f, 3.1f, 3);
   addPointToPointsArray(8.1f, 14.2f, 4);
   addPointToPointsArray(11.0f, 14.3f, 5);
   addPointToPointsArray(13.8f, 11.8f, 6);
@@ -134,8 +134,8 @@ void GameSlide::loadMicrophoneResources() {
   createBackgroundImageByPath("item_instrument/item_background_instrument.png");
   createDestinationPictureByPath("item_instrument/item_microphone.png");
   createPointsArray();
-  addPointToPointsArray(6.3f, 0.5f, 1);
-  addPointToPointsArray(5.3f, 2.2f, 2);
+  addPointToPointsArray(5.9f, 0.6f, 1);
+  addPointToPointsArray(5.4f, 2.3f, 2);
   addPointToPointsArray(11.8f, 9.9f, 3);
   addPointToPointsArray(12.8f, 14.0f, 4);
   addPointToPointsArray(16.2f, 14.5f, 5);
@@ -143,8 +143,8 @@ void GameSlide::loadMicrophoneResources() {
   addPointToPointsArray(19.2f, 12.6f, 7);
   addPointToPointsArray(19.7f, 11.1f, 8);
   addPointToPointsArray(19.2f, 7.3f, 9);
-  addPointToPointsArray(14.9f, 6.6f, 10);
-  addPointToPointsArray(7.5f, 1.0f, 11);
+  addPointToPointsArray(15.0f, 6.7f, 10);
+  addPointToPointsArray(7.1f, 0.7f, 11);
 }
 
 void GameSlide::loadPhotoCameraResources() {
@@ -152,7 +152,7 @@ void GameSlide::loadPhotoCameraResources() {
   createBackgroundImageByPath("item_instrument/item_background_instrument.png");
   createDestinationPictureByPath("item_instrument/item_camera.png");
   createPointsArray();
-  addPointToPointsArray(3.5f, 0.5f, 1);
+  addPointToPointsArray(3.0f, 0.6f, 1);
   addPointToPointsArray(2.2f, 1.8f, 2);
   addPointToPointsArray(2.2f, 12.5f, 3);
   addPointToPointsArray(2.9f, 13.5f, 4);
@@ -171,8 +171,8 @@ void GameSlide::loadPipeResources() {
   createBackgroundImageByPath("item_instrument/item_background_instrument.png");
   createDestinationPictureByPath("item_instrument/item_trumpet.png");
   createPointsArray();
-  addPointToPointsArray(11.1f, 0.5f, 1);
-  addPointToPointsArray(7.9f, 2.5f, 2);
+  addPointToPointsArray(10.4f, 0.6f, 1);
+  addPointToPointsArray(8.0f, 2.6f, 2);
   addPointToPointsArray(6.9f, 1.0f, 3);
   addPointToPointsArray(5.4f, 2.5f, 4);
   addPointToPointsArray(8.7f, 5.2f, 5);
@@ -185,8 +185,8 @@ void GameSlide::loadPipeResources() {
   addPointToPointsArray(16.0f, 9.8f, 12);
   addPointToPointsArray(17.5f, 6.9f, 13);
   addPointToPointsArray(17.0f, 3.9f, 14);
-  addPointToPointsArray(14.0f, 2.0f, 15);
-  addPointToPointsArray(13.7f, 0.8f, 16);
+  addPointToPointsArray(14.0f, 1.9f, 15);
+  addPointToPointsArray(13.6f, 0.7f, 16);
 }
 
 void GameSlide::loadTambourineResources() {
@@ -194,17 +194,17 @@ void GameSlide::loadTambourineResources() {
   createBackgroundImageByPath("item_instrument/item_background_instrument.png");
   createDestinationPictureByPath("item_instrument/item_tambourine.png");
   createPointsArray();
-  addPointToPointsArray(11.5f, 0.9f, 1);
-  addPointToPointsArray(5.1f, 2.2f, 2);
+  addPointToPointsArray(9.9f, 1.0f, 1);
+  addPointToPointsArray(4.9f, 2.3f, 2);
   addPointToPointsArray(0.5f, 5.9f, 3);
   addPointToPointsArray(2.5f, 11.2f, 4);
   addPointToPointsArray(7.1f, 13.5f, 5);
-  addPointToPointsArray(12.7f, 14.1f, 6);
-  addPointToPointsArray(18.4f, 13.3f, 7);
+  addPointToPointsArray(13.7f, 14.1f, 6);
+  addPointToPointsArray(19.3f, 13.0f, 7);
   addPointToPointsArray(22.7f, 10.9f, 8);
-  addPointToPointsArray(24.5f, 5.9f, 9);
-  addPointToPointsArray(21.0f, 2.7f, 10);
-  addPointToPointsArray(16.4f, 1.2f, 11);
+  addPointToPointsArray(24.5f, 5.8f, 9);
+  addPointToPointsArray(20.1f, 2.3f, 10);
+  addPointToPointsArray(15.6f, 1.1f, 11);
 }
 
 void GameSlide::loadViolinResources() {
@@ -212,9 +212,9 @@ void GameSlide::loadViolinResources() {
   createBackgroundImageByPath("item_instrument/item_background_instrument.png");
   createDestinationPictureByPath("item_instrument/item_violin.png");
   createPointsArray();
-  addPointToPointsArray(9.2f, 0.5f, 1);
-  addPointToPointsArray(6.6f, 1.9f, 2);
-  addPointToPointsArray(5.6f, 4.6f, 3);
+  addPointToPointsArray(8.6f, 0.6f, 1);
+  addPointToPointsArray(6.5f, 2.0f, 2);
+  addPointToPointsArray(5.6f, 4.7f, 3);
   addPointToPointsArray(7.7f, 7.4f, 4);
   addPointToPointsArray(10.4f, 7.6f, 5);
   addPointToPointsArray(6.1f, 12.4f, 6);
@@ -228,7 +228,7 @@ void GameSlide::loadViolinResources() {
   addPointToPointsArray(15.8f, 9.8f, 14);
   addPointToPointsArray(15.0f, 5.3f, 15);
   addPointToPointsArray(18.1f, 2.3f, 16);
-  addPointToPointsArray(16.1f, 2.1f, 17);
-  addPointToPointsArray(12.8f, 5.4f, 18);
-  addPointToPointsArray(12.1f, 2.4f, 19);
+  addPointToPointsArray(16.2f, 2.1f, 17);
+  addPointToPointsArray(13.0f, 5.3f, 18);
+  addPointToPointsArray(10.9f, 1.1f, 19);
 }

@@ -8,9 +8,9 @@ void GameSlide::loadColanderResources() {
   createBackgroundImageByPath("item_kitchen/item_background_kitchen.png");
   createDestinationPictureByPath("item_kitchen/item_colander.png");
   createPointsArray();
-  addPointToPointsArray(8.8f, 1.7f, 1);
-  addPointToPointsArray(8.9f, 3.6f, 2);
-  addPointToPointsArray(5.3f, 6.8f, 3);
+  addPointToPointsArray(8.6f, 1.9f, 1);
+  addPointToPointsArray(8.9f, 3.8f, 2);
+  addPointToPointsArray(5.4f, 6.7f, 3);
   addPointToPointsArray(3.5f, 10.9f, 4);
   addPointToPointsArray(1.0f, 11.1f, 5);
   addPointToPointsArray(1.0f, 13.0f, 6);
@@ -28,7 +28,7 @@ void GameSlide::loadCuttingBoardResources() {
   createBackgroundImageByPath("item_kitchen/item_background_kitchen.png");
   createDestinationPictureByPath("item_kitchen/item_cutting-board.png");
   createPointsArray();
-  addPointToPointsArray(2.1f, 1.8f, 1);
+  addPointToPointsArray(1.5f, 1.9f, 1);
   addPointToPointsArray(0.5f, 3.2f, 2);
   addPointToPointsArray(0.5f, 11.8f, 3);
   addPointToPointsArray(2.0f, 13.2f, 4);
@@ -47,8 +47,8 @@ void GameSlide::loadForkResources() {
   createBackgroundImageByPath("item_kitchen/item_background_kitchen.png");
   createDestinationPictureByPath("item_kitchen/item_fork.png");
   createPointsArray();
-  addPointToPointsArray(12.3f, 0.5f, 1);
-  addPointToPointsArray(11.8f, 1.6f, 2);
+  addPointToPointsArray(12.0f, 0.6f, 1);
+  addPointToPointsArray(11.8f, 1.8f, 2);
   addPointToPointsArray(11.8f, 8.2f, 3);
   addPointToPointsArray(10.6f, 10.7f, 4);
   addPointToPointsArray(10.6f, 14.2f, 5);
@@ -56,7 +56,7 @@ void GameSlide::loadForkResources() {
   addPointToPointsArray(14.4f, 13.3f, 7);
   addPointToPointsArray(14.4f, 10.5f, 8);
   addPointToPointsArray(13.2f, 8.3f, 9);
-  addPointToPointsArray(13.2f, 1.3f, 10);
+  addPointToPointsArray(13.2f, 1.0f, 10);
 }
 
 void GameSlide::loadFryingPanResources() {
@@ -64,8 +64,8 @@ void GameSlide::loadFryingPanResources() {
   createBackgroundImageByPath("item_kitchen/item_background_kitchen.png");
   createDestinationPictureByPath("item_kitchen/item_frying-pan.png");
   createPointsArray();
-  addPointToPointsArray(17.6f, 0.5f, 1);
-  addPointToPointsArray(15.1f, 3.0f, 2);
+  addPointToPointsArray(17.1f, 0.6f, 1);
+  addPointToPointsArray(15.0f, 3.1f, 2);
   addPointToPointsArray(9.7f, 2.9f, 3);
   addPointToPointsArray(6.3f, 5.6f, 4);
   addPointToPointsArray(5.6f, 9.9f, 5);
@@ -75,7 +75,7 @@ void GameSlide::loadFryingPanResources() {
   addPointToPointsArray(17.3f, 9.3f, 9);
   addPointToPointsArray(16.8f, 5.1f, 10);
   addPointToPointsArray(19.3f, 3.0f, 11);
-  addPointToPointsArray(19.2f, 1.3f, 12);
+  addPointToPointsArray(19.0f, 1.0f, 12);
 }
 
 void GameSlide::loadJugResources() {
@@ -83,7 +83,7 @@ void GameSlide::loadJugResources() {
   createBackgroundImageByPath("item_kitchen/item_background_kitchen.png");
   createDestinationPictureByPath("item_kitchen/item_jug.png");
   createPointsArray();
-  addPointToPointsArray(7.5f, 0.5f, 1);
+  addPointToPointsArray(7.3f, 0.6f, 1);
   addPointToPointsArray(3.5f, 2.4f, 2);
   addPointToPointsArray(2.0f, 5.1f, 3);
   addPointToPointsArray(2.9f, 7.8f, 4);
@@ -95,7 +95,7 @@ void GameSlide::loadJugResources() {
   addPointToPointsArray(22.7f, 10.3f, 10);
   addPointToPointsArray(22.6f, 7.5f, 11);
   addPointToPointsArray(17.5f, 2.1f, 12);
-  addPointToPointsArray(14.0f, 0.5f, 13);
+  addPointToPointsArray(13.9f, 0.5f, 13);
 }
 
 void GameSlide::loadKettleResources() {
@@ -103,7 +103,7 @@ void GameSlide::loadKettleResources() {
   createBackgroundImageByPath("item_kitchen/item_background_kitchen.png");
   createDestinationPictureByPath("item_kitchen/item_kettle.png");
   createPointsArray();
-  addPointToPointsArray(9.4f, 0.5f, 1);
+  addPointToPointsArray(9.2f, 0.6f, 1);
   addPointToPointsArray(4.8f, 6.8f, 2);
   addPointToPointsArray(4.7f, 11.0f, 3);
   addPointToPointsArray(6.2f, 11.1f, 4);
@@ -123,20 +123,20 @@ void GameSlide::loadLadleResources() {
   createBackgroundImageByPath("item_kitchen/item_background_kitchen.png");
   createDestinationPictureByPath("item_kitchen/item_ladle.png");
   createPointsArray();
-  addPointToPointsArray(18.2f, 0.5f, 1);
-  addPointToPointsArray(17.3f, 1.3f, 2);
-  addPointToPointsArray(11.2f, 7.6f, 3);
-  addPointToPointsArray(8.4f, 8.2f, 4);
-  addPointToPointsArray(6.9f, 9.4f, 5);
-  addPointToPointsArray(5.9f, 11.1f, 6);
-  addPointToPointsArray(5.9f, 12.7f, 7);
-  addPointToPointsArray(6.7f, 14.0f, 8);
-  addPointToPointsArray(7.8f, 14.5f, 9);
-  addPointToPointsArray(9.0f, 14.4f, 10);
-  addPointToPointsArray(10.1f, 13.9f, 11);
-  addPointToPointsArray(11.4f, 12.8f, 12);
-  addPointToPointsArray(12.1f, 11.3f, 13);
-  addPointToPointsArray(12.4f, 8.9f, 14);
+  addPointToPointsArray(17.9f, 0.6f, 1);
+  addPointToPointsArray(11.2f, 7.6f, 2);
+  addPointToPointsArray(8.4f, 8.2f, 3);
+  addPointToPointsArray(6.9f, 9.4f, 4);
+  addPointToPointsArray(5.9f, 11.1f, 5);
+  addPointToPointsArray(5.9f, 12.7f, 6);
+  addPointToPointsArray(6.7f, 14.0f, 7);
+  addPointToPointsArray(7.8f, 14.5f, 8);
+  addPointToPointsArray(9.0f, 14.4f, 9);
+  addPointToPointsArray(10.1f, 13.9f, 10);
+  addPointToPointsArray(11.4f, 12.8f, 11);
+  addPointToPointsArray(12.1f, 11.3f, 12);
+  addPointToPointsArray(12.3f, 9.9f, 13);
+  addPointToPointsArray(12.5f, 8.7f, 14);
   addPointToPointsArray(19.1f, 1.7f, 15);
 }
 
@@ -145,24 +145,24 @@ void GameSlide::loadPanResources() {
   createBackgroundImageByPath("item_kitchen/item_background_kitchen.png");
   createDestinationPictureByPath("item_kitchen/item_pan.png");
   createPointsArray();
-  addPointToPointsArray(12.1f, 0.5f, 1);
-  addPointToPointsArray(10.0f, 1.1f, 2);
-  addPointToPointsArray(8.2f, 2.9f, 3);
-  addPointToPointsArray(7.2f, 5.5f, 4);
-  addPointToPointsArray(5.5f, 6.0f, 5);
-  addPointToPointsArray(4.7f, 7.6f, 6);
-  addPointToPointsArray(5.2f, 9.2f, 7);
-  addPointToPointsArray(6.8f, 10.0f, 8);
-  addPointToPointsArray(9.7f, 13.7f, 9);
-  addPointToPointsArray(12.9f, 14.5f, 10);
-  addPointToPointsArray(15.6f, 13.4f, 11);
-  addPointToPointsArray(18.0f, 10.0f, 12);
-  addPointToPointsArray(19.8f, 9.2f, 13);
-  addPointToPointsArray(20.3f, 7.6f, 14);
-  addPointToPointsArray(19.5f, 6.0f, 15);
-  addPointToPointsArray(17.8f, 5.5f, 16);
-  addPointToPointsArray(16.6f, 2.7f, 17);
-  addPointToPointsArray(14.5f, 0.9f, 18);
+  addPointToPointsArray(11.3f, 0.6f, 1);
+  addPointToPointsArray(8.7f, 2.3f, 2);
+  addPointToPointsArray(7.1f, 5.5f, 3);
+  addPointToPointsArray(5.2f, 6.4f, 4);
+  addPointToPointsArray(4.7f, 8.0f, 5);
+  addPointToPointsArray(5.5f, 9.5f, 6);
+  addPointToPointsArray(6.9f, 10.0f, 7);
+  addPointToPointsArray(9.7f, 13.7f, 8);
+  addPointToPointsArray(12.9f, 14.5f, 9);
+  addPointToPointsArray(15.6f, 13.4f, 10);
+  addPointToPointsArray(18.0f, 10.0f, 11);
+  addPointToPointsArray(19.8f, 9.2f, 12);
+  addPointToPointsArray(20.3f, 7.6f, 13);
+  addPointToPointsArray(19.5f, 6.0f, 14);
+  addPointToPointsArray(17.8f, 5.5f, 15);
+  addPointToPointsArray(16.8f, 2.9f, 16);
+  addPointToPointsArray(15.3f, 1.3f, 17);
+  addPointToPointsArray(13.4f, 0.6f, 18);
 }
 
 void GameSlide::loadRollingPinResources() {
@@ -170,8 +170,8 @@ void GameSlide::loadRollingPinResources() {
   createBackgroundImageByPath("item_kitchen/item_background_kitchen.png");
   createDestinationPictureByPath("item_kitchen/item_rolling-pin.png");
   createPointsArray();
-  addPointToPointsArray(11.6f, 2.2f, 1);
-  addPointToPointsArray(6.6f, 3.0f, 2);
+  addPointToPointsArray(9.9f, 2.4f, 1);
+  addPointToPointsArray(6.0f, 3.2f, 2);
   addPointToPointsArray(0.5f, 6.3f, 3);
   addPointToPointsArray(5.4f, 9.4f, 4);
   addPointToPointsArray(19.0f, 12.8f, 5);
@@ -179,9 +179,9 @@ void GameSlide::loadRollingPinResources() {
   addPointToPointsArray(23.8f, 12.7f, 7);
   addPointToPointsArray(24.4f, 11.4f, 8);
   addPointToPointsArray(20.6f, 9.9f, 9);
-  addPointToPointsArray(23.5f, 6.7f, 10);
-  addPointToPointsArray(22.0f, 4.4f, 11);
-  addPointToPointsArray(17.8f, 2.8f, 12);
+  addPointToPointsArray(23.5f, 6.5f, 10);
+  addPointToPointsArray(21.6f, 4.1f, 11);
+  addPointToPointsArray(16.4f, 2.5f, 12);
 }
 
 void GameSlide::loadScissorsResources() {
@@ -189,21 +189,21 @@ void GameSlide::loadScissorsResources() {
   createBackgroundImageByPath("item_kitchen/item_background_kitchen.png");
   createDestinationPictureByPath("item_kitchen/item_scissors.png");
   createPointsArray();
-  addPointToPointsArray(7.5f, 0.5f, 1);
-  addPointToPointsArray(6.7f, 2.8f, 2);
-  addPointToPointsArray(10.7f, 7.0f, 3);
-  addPointToPointsArray(6.0f, 8.8f, 4);
-  addPointToPointsArray(5.3f, 12.0f, 5);
-  addPointToPointsArray(7.7f, 14.4f, 6);
-  addPointToPointsArray(10.8f, 13.6f, 7);
-  addPointToPointsArray(12.6f, 8.9f, 8);
-  addPointToPointsArray(13.6f, 13.0f, 9);
-  addPointToPointsArray(15.9f, 14.5f, 10);
-  addPointToPointsArray(18.4f, 13.9f, 11);
-  addPointToPointsArray(19.8f, 11.4f, 12);
-  addPointToPointsArray(18.7f, 8.5f, 13);
-  addPointToPointsArray(14.3f, 7.2f, 14);
-  addPointToPointsArray(18.3f, 2.6f, 15);
-  addPointToPointsArray(17.6f, 0.6f, 16);
-  addPointToPointsArray(12.4f, 5.4f, 17);
+  addPointToPointsArray(7.4f, 0.6f, 1);
+  addPointToPointsArray(6.7f, 2.6f, 2);
+  addPointToPointsArray(10.7f, 7.3f, 3);
+  addPointToPointsArray(6.6f, 8.3f, 4);
+  addPointToPointsArray(5.2f, 10.7f, 5);
+  addPointToPointsArray(5.9f, 13.2f, 6);
+  addPointToPointsArray(8.3f, 14.5f, 7);
+  addPointToPointsArray(11.1f, 13.4f, 8);
+  addPointToPointsArray(12.4f, 8.9f, 9);
+  addPointToPointsArray(14.2f, 13.6f, 10);
+  addPointToPointsArray(17.3f, 14.4f, 11);
+  addPointToPointsArray(19.7f, 12.0f, 12);
+  addPointToPointsArray(18.9f, 8.7f, 13);
+  addPointToPointsArray(14.3f, 7.1f, 14);
+  addPointToPointsArray(18.3f, 2.7f, 15);
+  addPointToPointsArray(17.5f, 0.5f, 16);
+  addPointToPointsArray(12.6f, 5.4f, 17);
 }

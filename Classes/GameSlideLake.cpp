@@ -8,22 +8,22 @@ void GameSlide::loadFlamingoResources() {
   createBackgroundImageByPath("item_lake/item_background_lake.png");
   createDestinationPictureByPath("item_lake/item_flamingo.png");
   createPointsArray();
-  addPointToPointsArray(11.8f, 0.5f, 1);
+  addPointToPointsArray(11.6f, 0.6f, 1);
   addPointToPointsArray(12.2f, 3.5f, 2);
-  addPointToPointsArray(9.8f, 3.7f, 3);
+  addPointToPointsArray(9.8f, 3.8f, 3);
   addPointToPointsArray(12.3f, 5.5f, 4);
   addPointToPointsArray(8.1f, 6.6f, 5);
   addPointToPointsArray(7.0f, 9.0f, 6);
   addPointToPointsArray(9.2f, 13.0f, 7);
   addPointToPointsArray(7.5f, 13.0f, 8);
   addPointToPointsArray(8.5f, 14.5f, 9);
-  addPointToPointsArray(11.5f, 13.5f, 10);
-  addPointToPointsArray(8.6f, 9.2f, 11);
-  addPointToPointsArray(13.0f, 11.5f, 12);
-  addPointToPointsArray(16.7f, 9.6f, 13);
-  addPointToPointsArray(18.0f, 6.4f, 14);
-  addPointToPointsArray(15.2f, 6.0f, 15);
-  addPointToPointsArray(15.5f, 4.8f, 16);
+  addPointToPointsArray(11.5f, 13.4f, 10);
+  addPointToPointsArray(8.5f, 9.4f, 11);
+  addPointToPointsArray(14.0f, 11.3f, 12);
+  addPointToPointsArray(18.0f, 6.9f, 13);
+  addPointToPointsArray(15.0f, 5.6f, 14);
+  addPointToPointsArray(15.4f, 4.1f, 15);
+  addPointToPointsArray(13.7f, 3.8f, 16);
 }
 
 void GameSlide::loadHeronResources() {
@@ -56,8 +56,8 @@ void GameSlide::loadPelicanResources() {
   createBackgroundImageByPath("item_lake/item_background_lake.png");
   createDestinationPictureByPath("item_lake/item_pelican.png");
   createPointsArray();
-  addPointToPointsArray(8.3f, 0.7f, 1);
-  addPointToPointsArray(3.3f, 1.5f, 2);
+  addPointToPointsArray(5.8f, 0.9f, 1);
+  addPointToPointsArray(2.8f, 1.8f, 2);
   addPointToPointsArray(0.6f, 5.6f, 3);
   addPointToPointsArray(6.9f, 7.8f, 4);
   addPointToPointsArray(12.7f, 8.0f, 5);
@@ -67,7 +67,7 @@ void GameSlide::loadPelicanResources() {
   addPointToPointsArray(21.6f, 8.3f, 9);
   addPointToPointsArray(17.4f, 10.9f, 10);
   addPointToPointsArray(16.0f, 10.6f, 11);
-  addPointToPointsArray(14.0f, 1.7f, 12);
+  addPointToPointsArray(13.9f, 1.6f, 12);
 }
 
 void GameSlide::loadSwanResources() {
@@ -75,19 +75,19 @@ void GameSlide::loadSwanResources() {
   createBackgroundImageByPath("item_lake/item_background_lake.png");
   createDestinationPictureByPath("item_lake/item_swan.png");
   createPointsArray();
-  addPointToPointsArray(10.0f, 0.5f, 1);
-  addPointToPointsArray(7.5f, 1.7f, 2);
-  addPointToPointsArray(6.3f, 4.3f, 3);
-  addPointToPointsArray(7.0f, 8.0f, 4);
-  addPointToPointsArray(5.0f, 11.7f, 5);
-  addPointToPointsArray(6.4f, 14.0f, 6);
-  addPointToPointsArray(9.0f, 14.3f, 7);
+  addPointToPointsArray(9.2f, 0.6f, 1);
+  addPointToPointsArray(6.5f, 3.4f, 2);
+  addPointToPointsArray(7.0f, 8.1f, 3);
+  addPointToPointsArray(5.0f, 11.5f, 4);
+  addPointToPointsArray(5.6f, 13.4f, 5);
+  addPointToPointsArray(7.4f, 14.5f, 6);
+  addPointToPointsArray(9.4f, 14.1f, 7);
   addPointToPointsArray(10.8f, 12.1f, 8);
   addPointToPointsArray(10.2f, 8.3f, 9);
   addPointToPointsArray(16.9f, 8.6f, 10);
   addPointToPointsArray(19.1f, 9.6f, 11);
   addPointToPointsArray(20.0f, 8.7f, 12);
-  addPointToPointsArray(19.7f, 4.6f, 13);
-  addPointToPointsArray(17.8f, 1.9f, 14);
-  addPointToPointsArray(15.0f, 0.6f, 15);
+  addPointToPointsArray(19.6f, 4.5f, 13);
+  addPointToPointsArray(17.7f, 1.8f, 14);
+  addPointToPointsArray(14.6f, 0.5f, 15);
 }

@@ -8,21 +8,21 @@ void GameSlide::loadAnchorResources() {
   createBackgroundImageByPath("item_sea_transport/item_background_sea_transport.png");
   createDestinationPictureByPath("item_sea_transport/item_anchor.png");
   createPointsArray();
-  addPointToPointsArray(12.1f, 0.5f, 1);
+  addPointToPointsArray(11.2f, 0.6f, 1);
   addPointToPointsArray(6.0f, 4.8f, 2);
   addPointToPointsArray(6.6f, 7.5f, 3);
   addPointToPointsArray(11.5f, 2.4f, 4);
   addPointToPointsArray(11.5f, 8.6f, 5);
   addPointToPointsArray(9.0f, 9.7f, 6);
-  addPointToPointsArray(11.5f, 10.9f, 7);
-  addPointToPointsArray(11.3f, 13.9f, 8);
-  addPointToPointsArray(13.6f, 14.0f, 9);
-  addPointToPointsArray(13.5f, 10.8f, 10);
-  addPointToPointsArray(16.0f, 9.8f, 11);
-  addPointToPointsArray(13.5f, 8.6f, 12);
-  addPointToPointsArray(13.5f, 2.4f, 13);
-  addPointToPointsArray(18.4f, 7.5f, 14);
-  addPointToPointsArray(18.9f, 4.7f, 15);
+  addPointToPointsArray(10.8f, 10.5f, 7);
+  addPointToPointsArray(12.7f, 14.5f, 8);
+  addPointToPointsArray(13.9f, 10.5f, 9);
+  addPointToPointsArray(16.0f, 9.9f, 10);
+  addPointToPointsArray(13.5f, 8.6f, 11);
+  addPointToPointsArray(13.5f, 2.4f, 12);
+  addPointToPointsArray(18.4f, 7.5f, 13);
+  addPointToPointsArray(19.0f, 4.9f, 14);
+  addPointToPointsArray(14.9f, 1.0f, 15);
 }
 
 void GameSlide::loadBoatResources() {
@@ -57,9 +57,9 @@ void GameSlide::loadLinerResources() {
   createPointsArray();
   addPointToPointsArray(4.7f, 0.5f, 1);
   addPointToPointsArray(4.7f, 1.8f, 2);
-  addPointToPointsArray(6.4f, 1.2f, 3);
-  addPointToPointsArray(7.5f, 1.7f, 4);
-  addPointToPointsArray(5.8f, 4.3f, 5);
+  addPointToPointsArray(6.2f, 1.2f, 3);
+  addPointToPointsArray(7.4f, 1.4f, 4);
+  addPointToPointsArray(5.8f, 4.4f, 5);
   addPointToPointsArray(5.3f, 7.8f, 6);
   addPointToPointsArray(8.3f, 8.6f, 7);
   addPointToPointsArray(12.0f, 11.7f, 8);
@@ -96,7 +96,7 @@ void GameSlide::loadSubmarineResources() {
   createBackgroundImageByPath("item_sea_transport/item_background_sea_transport.png");
   createDestinationPictureByPath("item_sea_transport/item_submarine.png");
   createPointsArray();
-  addPointToPointsArray(22.0f, 0.7f, 1);
+  addPointToPointsArray(21.8f, 0.9f, 1);
   addPointToPointsArray(20.2f, 2.5f, 2);
   addPointToPointsArray(4.5f, 2.5f, 3);
   addPointToPointsArray(1.0f, 3.9f, 4);
@@ -117,5 +117,5 @@ void GameSlide::loadSubmarineResources() {
   addPointToPointsArray(23.3f, 6.6f, 19);
   addPointToPointsArray(24.2f, 7.5f, 20);
   addPointToPointsArray(24.2f, 3.6f, 21);
-  addPointToPointsArray(22.8f, 4.4f, 22);
+  addPointToPointsArray(22.8f, 4.5f, 22);
 }

@@ -8,24 +8,24 @@ void GameSlide::loadButterflyfishResources() {
   createBackgroundImageByPath("items_sealife/level_background_sealife.png");
   createDestinationPictureByPath("items_sealife/item_butterflyfish.png");
   createPointsArray();
-  addPointToPointsArray(11.2f, 0.5f, 1);
-  addPointToPointsArray(8.7f, 1.1f, 2);
-  addPointToPointsArray(6.4f, 2.9f, 3);
-  addPointToPointsArray(5.0f, 5.3f, 4);
-  addPointToPointsArray(4.0f, 6.4f, 5);
-  addPointToPointsArray(4.0f, 8.0f, 6);
-  addPointToPointsArray(4.8f, 8.9f, 7);
-  addPointToPointsArray(5.2f, 10.4f, 8);
-  addPointToPointsArray(6.2f, 11.9f, 9);
-  addPointToPointsArray(7.5f, 13.1f, 10);
+  addPointToPointsArray(10.2f, 0.6f, 1);
+  addPointToPointsArray(8.6f, 1.2f, 2);
+  addPointToPointsArray(7.0f, 2.3f, 3);
+  addPointToPointsArray(5.6f, 3.8f, 4);
+  addPointToPointsArray(4.9f, 5.6f, 5);
+  addPointToPointsArray(4.0f, 6.4f, 6);
+  addPointToPointsArray(4.0f, 8.0f, 7);
+  addPointToPointsArray(4.8f, 9.0f, 8);
+  addPointToPointsArray(5.6f, 11.2f, 9);
+  addPointToPointsArray(7.3f, 13.0f, 10);
   addPointToPointsArray(9.2f, 14.1f, 11);
   addPointToPointsArray(11.2f, 14.5f, 12);
-  addPointToPointsArray(17.0f, 14.5f, 13);
-  addPointToPointsArray(18.5f, 13.3f, 14);
-  addPointToPointsArray(18.6f, 9.1f, 15);
-  addPointToPointsArray(20.9f, 9.4f, 16);
-  addPointToPointsArray(21.0f, 5.2f, 17);
-  addPointToPointsArray(19.8f, 4.8f, 18);
+  addPointToPointsArray(16.6f, 14.5f, 13);
+  addPointToPointsArray(17.8f, 14.2f, 14);
+  addPointToPointsArray(18.5f, 13.1f, 15);
+  addPointToPointsArray(18.6f, 9.1f, 16);
+  addPointToPointsArray(20.9f, 9.4f, 17);
+  addPointToPointsArray(21.0f, 5.1f, 18);
   addPointToPointsArray(18.6f, 5.2f, 19);
   addPointToPointsArray(18.5f, 1.7f, 20);
   addPointToPointsArray(17.0f, 0.5f, 21);
@@ -36,20 +36,20 @@ void GameSlide::loadClownfishResources() {
   createBackgroundImageByPath("items_sealife/level_background_sealife.png");
   createDestinationPictureByPath("items_sealife/item_clownfish.png");
   createPointsArray();
-  addPointToPointsArray(15.8f, 0.5f, 1);
-  addPointToPointsArray(11.3f, 2.8f, 2);
-  addPointToPointsArray(9.0f, 2.0f, 3);
-  addPointToPointsArray(5.6f, 5.9f, 4);
-  addPointToPointsArray(2.1f, 2.6f, 5);
-  addPointToPointsArray(1.0f, 3.7f, 6);
-  addPointToPointsArray(1.0f, 11.7f, 7);
-  addPointToPointsArray(2.1f, 12.7f, 8);
-  addPointToPointsArray(5.6f, 9.4f, 9);
-  addPointToPointsArray(10.5f, 13.7f, 10);
-  addPointToPointsArray(12.7f, 14.4f, 11);
-  addPointToPointsArray(19.3f, 14.0f, 12);
-  addPointToPointsArray(24.0f, 8.7f, 13);
-  addPointToPointsArray(23.2f, 5.4f, 14);
+  addPointToPointsArray(15.0f, 0.6f, 1);
+  addPointToPointsArray(11.5f, 2.7f, 2);
+  addPointToPointsArray(8.7f, 2.1f, 3);
+  addPointToPointsArray(5.9f, 5.8f, 4);
+  addPointToPointsArray(1.3f, 2.8f, 5);
+  addPointToPointsArray(0.9f, 10.9f, 6);
+  addPointToPointsArray(2.0f, 12.7f, 7);
+  addPointToPointsArray(5.6f, 9.4f, 8);
+  addPointToPointsArray(11.4f, 14.1f, 9);
+  addPointToPointsArray(18.3f, 14.3f, 10);
+  addPointToPointsArray(19.6f, 13.7f, 11);
+  addPointToPointsArray(23.8f, 9.0f, 12);
+  addPointToPointsArray(24.2f, 6.6f, 13);
+  addPointToPointsArray(17.0f, 0.7f, 14);
 }
 
 void GameSlide::loadCrabResources() {
@@ -57,8 +57,8 @@ void GameSlide::loadCrabResources() {
   createBackgroundImageByPath("items_sealife/level_background_sealife.png");
   createDestinationPictureByPath("items_sealife/item_crab.png");
   createPointsArray();
-  addPointToPointsArray(10.4f, 0.5f, 1);
-  addPointToPointsArray(9.0f, 3.3f, 2);
+  addPointToPointsArray(10.2f, 0.6f, 1);
+  addPointToPointsArray(9.1f, 3.3f, 2);
   addPointToPointsArray(7.2f, 1.7f, 3);
   addPointToPointsArray(5.0f, 9.3f, 4);
   addPointToPointsArray(7.2f, 7.8f, 5);
@@ -75,9 +75,9 @@ void GameSlide::loadCrabResources() {
   addPointToPointsArray(19.3f, 4.7f, 16);
   addPointToPointsArray(17.5f, 4.5f, 17);
   addPointToPointsArray(18.1f, 1.7f, 18);
-  addPointToPointsArray(15.7f, 3.2f, 19);
-  addPointToPointsArray(15.1f, 1.1f, 20);
-  addPointToPointsArray(11.3f, 2.3f, 21);
+  addPointToPointsArray(15.9f, 3.3f, 19);
+  addPointToPointsArray(14.6f, 0.6f, 20);
+  addPointToPointsArray(13.7f, 2.3f, 21);
 }
 
 void GameSlide::loadDolphinResources() {
@@ -85,8 +85,8 @@ void GameSlide::loadDolphinResources() {
   createBackgroundImageByPath("items_sealife/level_background_sealife.png");
   createDestinationPictureByPath("items_sealife/item_dolphin.png");
   createPointsArray();
-  addPointToPointsArray(8.7f, 0.5f, 1);
-  addPointToPointsArray(8.7f, 5.1f, 2);
+  addPointToPointsArray(8.5f, 0.6f, 1);
+  addPointToPointsArray(8.7f, 3.1f, 2);
   addPointToPointsArray(8.5f, 7.7f, 3);
   addPointToPointsArray(9.8f, 7.3f, 4);
   addPointToPointsArray(10.9f, 4.8f, 5);
@@ -95,11 +95,11 @@ void GameSlide::loadDolphinResources() {
   addPointToPointsArray(7.5f, 9.9f, 8);
   addPointToPointsArray(7.0f, 11.1f, 9);
   addPointToPointsArray(10.1f, 14.4f, 10);
-  addPointToPointsArray(17.5f, 14.4f, 11);
-  addPointToPointsArray(17.8f, 7.3f, 12);
-  addPointToPointsArray(16.5f, 4.8f, 13);
-  addPointToPointsArray(14.1f, 3.2f, 14);
-  addPointToPointsArray(11.3f, 2.9f, 15);
+  addPointToPointsArray(17.6f, 14.4f, 11);
+  addPointToPointsArray(17.7f, 6.9f, 12);
+  addPointToPointsArray(15.3f, 3.8f, 13);
+  addPointToPointsArray(10.5f, 2.5f, 14);
+  addPointToPointsArray(9.8f, 0.9f, 15);
 }
 
 void GameSlide::loadJellyfishResources() {
@@ -107,8 +107,8 @@ void GameSlide::loadJellyfishResources() {
   createBackgroundImageByPath("items_sealife/level_background_sealife.png");
   createDestinationPictureByPath("items_sealife/item_jellyfish.png");
   createPointsArray();
-  addPointToPointsArray(8.1f, 0.5f, 1);
-  addPointToPointsArray(11.0f, 3.0f, 2);
+  addPointToPointsArray(7.9f, 0.6f, 1);
+  addPointToPointsArray(10.9f, 2.8f, 2);
   addPointToPointsArray(11.0f, 6.5f, 3);
   addPointToPointsArray(8.6f, 3.3f, 4);
   addPointToPointsArray(6.3f, 4.1f, 5);
@@ -200,23 +200,23 @@ void GameSlide::loadSeahorseResources() {
   createBackgroundImageByPath("items_sealife/level_background_sealife.png");
   createDestinationPictureByPath("items_sealife/item_seahorse.png");
   createPointsArray();
-  addPointToPointsArray(6.9f, 0.5f, 1);
-  addPointToPointsArray(2.6f, 1.5f, 2);
-  addPointToPointsArray(1.2f, 3.9f, 3);
-  addPointToPointsArray(2.2f, 6.0f, 4);
-  addPointToPointsArray(4.6f, 6.0f, 5);
-  addPointToPointsArray(5.7f, 2.5f, 6);
-  addPointToPointsArray(13.5f, 3.1f, 7);
-  addPointToPointsArray(13.6f, 4.9f, 8);
-  addPointToPointsArray(11.5f, 6.2f, 9);
-  addPointToPointsArray(11.4f, 8.1f, 10);
-  addPointToPointsArray(14.5f, 9.0f, 11);
-  addPointToPointsArray(16.6f, 14.5f, 12);
-  addPointToPointsArray(20.3f, 12.2f, 13);
-  addPointToPointsArray(23.8f, 11.5f, 14);
-  addPointToPointsArray(19.9f, 10.3f, 15);
-  addPointToPointsArray(20.6f, 3.7f, 16);
-  addPointToPointsArray(17.3f, 1.8f, 17);
+  addPointToPointsArray(5.3f, 0.6f, 1);
+  addPointToPointsArray(2.2f, 1.8f, 2);
+  addPointToPointsArray(1.2f, 4.5f, 3);
+  addPointToPointsArray(3.0f, 6.3f, 4);
+  addPointToPointsArray(5.1f, 5.5f, 5);
+  addPointToPointsArray(5.1f, 2.6f, 6);
+  addPointToPointsArray(10.5f, 2.5f, 7);
+  addPointToPointsArray(13.8f, 3.4f, 8);
+  addPointToPointsArray(11.2f, 7.8f, 9);
+  addPointToPointsArray(14.6f, 9.1f, 10);
+  addPointToPointsArray(16.6f, 14.5f, 11);
+  addPointToPointsArray(20.3f, 12.2f, 12);
+  addPointToPointsArray(23.8f, 11.5f, 13);
+  addPointToPointsArray(19.9f, 10.3f, 14);
+  addPointToPointsArray(20.6f, 3.8f, 15);
+  addPointToPointsArray(18.0f, 2.0f, 16);
+  addPointToPointsArray(10.3f, 0.6f, 17);
 }
 
 void GameSlide::loadSharkResources() {
@@ -224,8 +224,8 @@ void GameSlide::loadSharkResources() {
   createBackgroundImageByPath("items_sealife/level_background_sealife.png");
   createDestinationPictureByPath("items_sealife/item_shark.png");
   createPointsArray();
-  addPointToPointsArray(10.8f, 0.5f, 1);
-  addPointToPointsArray(11.4f, 2.0f, 2);
+  addPointToPointsArray(10.7f, 0.6f, 1);
+  addPointToPointsArray(11.5f, 2.0f, 2);
   addPointToPointsArray(8.7f, 5.9f, 3);
   addPointToPointsArray(10.9f, 5.7f, 4);
   addPointToPointsArray(13.2f, 3.5f, 5);
@@ -240,7 +240,7 @@ void GameSlide::loadSharkResources() {
   addPointToPointsArray(17.1f, 14.5f, 14);
   addPointToPointsArray(19.5f, 8.5f, 15);
   addPointToPointsArray(19.0f, 5.5f, 16);
-  addPointToPointsArray(17.0f, 3.0f, 17);
+  addPointToPointsArray(16.9f, 3.0f, 17);
 }
 
 void GameSlide::loadShellResources() {
@@ -248,8 +248,8 @@ void GameSlide::loadShellResources() {
   createBackgroundImageByPath("items_sealife/level_background_sealife.png");
   createDestinationPictureByPath("items_sealife/item_shell.png");
   createPointsArray();
-  addPointToPointsArray(12.0f, 0.5f, 1);
-  addPointToPointsArray(9.5f, 1.3f, 2);
+  addPointToPointsArray(11.1f, 0.6f, 1);
+  addPointToPointsArray(9.0f, 1.7f, 2);
   addPointToPointsArray(7.6f, 3.5f, 3);
   addPointToPointsArray(7.0f, 6.9f, 4);
   addPointToPointsArray(5.9f, 8.3f, 5);

@@ -8,19 +8,19 @@ void GameSlide::loadSpaceRocketResources() {
   createBackgroundImageByPath("item_space/item_background_space.png");
   createDestinationPictureByPath("item_space/item_rocket.png");
   createPointsArray();
-  addPointToPointsArray(5.7f, 0.5f, 1);
-  addPointToPointsArray(5.6f, 2.5f, 2);
-  addPointToPointsArray(7.3f, 4.8f, 3);
+  addPointToPointsArray(5.5f, 0.6f, 1);
+  addPointToPointsArray(5.6f, 2.6f, 2);
+  addPointToPointsArray(7.3f, 4.7f, 3);
   addPointToPointsArray(5.8f, 6.9f, 4);
   addPointToPointsArray(8.0f, 8.0f, 5);
   addPointToPointsArray(13.0f, 12.3f, 6);
   addPointToPointsArray(17.9f, 14.5f, 7);
-  addPointToPointsArray(19.6f, 13.2f, 8);
-  addPointToPointsArray(18.6f, 10.2f, 9);
-  addPointToPointsArray(16.7f, 6.7f, 10);
-  addPointToPointsArray(13.4f, 3.7f, 11);
-  addPointToPointsArray(12.2f, 0.7f, 12);
-  addPointToPointsArray(10.2f, 1.9f, 13);
+  addPointToPointsArray(19.6f, 12.8f, 8);
+  addPointToPointsArray(17.1f, 7.3f, 9);
+  addPointToPointsArray(13.3f, 3.5f, 10);
+  addPointToPointsArray(12.2f, 0.7f, 11);
+  addPointToPointsArray(10.1f, 1.9f, 12);
+  addPointToPointsArray(7.7f, 0.6f, 13);
 }
 
 void GameSlide::loadUfoResources() {

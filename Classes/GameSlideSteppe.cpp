@@ -8,32 +8,32 @@ void GameSlide::loadAntelopeResources() {
   createBackgroundImageByPath("item_steppe/item_background_steppe.png");
   createDestinationPictureByPath("item_steppe/item_antelope.png");
   createPointsArray();
-  addPointToPointsArray(3.2f, 0.5f, 1);
+  addPointToPointsArray(3.0f, 0.6f, 1);
   addPointToPointsArray(3.9f, 3.1f, 2);
   addPointToPointsArray(0.9f, 1.7f, 3);
   addPointToPointsArray(6.2f, 6.2f, 4);
-  addPointToPointsArray(5.9f, 7.5f, 5);
-  addPointToPointsArray(4.3f, 8.3f, 6);
-  addPointToPointsArray(8.1f, 9.2f, 7);
-  addPointToPointsArray(17.0f, 9.9f, 8);
-  addPointToPointsArray(18.9f, 11.5f, 9);
-  addPointToPointsArray(18.2f, 12.5f, 10);
-  addPointToPointsArray(19.8f, 12.6f, 11);
-  addPointToPointsArray(18.1f, 14.5f, 12);
-  addPointToPointsArray(20.2f, 14.3f, 13);
-  addPointToPointsArray(21.0f, 12.9f, 14);
-  addPointToPointsArray(24.2f, 10.3f, 15);
-  addPointToPointsArray(21.3f, 9.6f, 16);
-  addPointToPointsArray(18.8f, 5.5f, 17);
-  addPointToPointsArray(20.6f, 4.2f, 18);
-  addPointToPointsArray(22.9f, 3.0f, 19);
-  addPointToPointsArray(23.6f, 2.0f, 20);
-  addPointToPointsArray(20.5f, 3.0f, 21);
-  addPointToPointsArray(18.8f, 0.6f, 22);
-  addPointToPointsArray(18.6f, 1.8f, 23);
-  addPointToPointsArray(19.3f, 3.1f, 24);
-  addPointToPointsArray(17.1f, 5.0f, 25);
-  addPointToPointsArray(8.7f, 4.8f, 26);
+  addPointToPointsArray(6.0f, 7.4f, 5);
+  addPointToPointsArray(4.9f, 8.5f, 6);
+  addPointToPointsArray(17.1f, 10.0f, 7);
+  addPointToPointsArray(18.9f, 11.5f, 8);
+  addPointToPointsArray(18.2f, 12.5f, 9);
+  addPointToPointsArray(19.8f, 12.6f, 10);
+  addPointToPointsArray(18.1f, 14.5f, 11);
+  addPointToPointsArray(20.2f, 14.3f, 12);
+  addPointToPointsArray(21.0f, 12.9f, 13);
+  addPointToPointsArray(24.2f, 10.3f, 14);
+  addPointToPointsArray(21.3f, 9.6f, 15);
+  addPointToPointsArray(18.8f, 5.5f, 16);
+  addPointToPointsArray(20.6f, 4.2f, 17);
+  addPointToPointsArray(22.9f, 3.0f, 18);
+  addPointToPointsArray(23.6f, 2.0f, 19);
+  addPointToPointsArray(20.5f, 3.0f, 20);
+  addPointToPointsArray(18.8f, 0.6f, 21);
+  addPointToPointsArray(18.6f, 1.8f, 22);
+  addPointToPointsArray(19.3f, 3.1f, 23);
+  addPointToPointsArray(17.2f, 4.9f, 24);
+  addPointToPointsArray(8.8f, 4.9f, 25);
+  addPointToPointsArray(8.0f, 4.0f, 26);
 }
 
 void GameSlide::loadElephantResources() {
@@ -41,24 +41,24 @@ void GameSlide::loadElephantResources() {
   createBackgroundImageByPath("item_steppe/item_background_steppe.png");
   createDestinationPictureByPath("item_steppe/item_elephant.png");
   createPointsArray();
-  addPointToPointsArray(7.7f, 0.5f, 1);
-  addPointToPointsArray(7.5f, 1.7f, 2);
-  addPointToPointsArray(8.8f, 4.5f, 3);
-  addPointToPointsArray(7.3f, 6.3f, 4);
-  addPointToPointsArray(5.8f, 5.4f, 5);
-  addPointToPointsArray(6.9f, 3.7f, 6);
-  addPointToPointsArray(6.6f, 2.5f, 7);
-  addPointToPointsArray(4.9f, 2.6f, 8);
-  addPointToPointsArray(4.0f, 4.3f, 9);
-  addPointToPointsArray(4.0f, 11.6f, 10);
-  addPointToPointsArray(4.7f, 13.4f, 11);
-  addPointToPointsArray(6.7f, 14.5f, 12);
-  addPointToPointsArray(15.5f, 14.4f, 13);
-  addPointToPointsArray(19.4f, 12.3f, 14);
-  addPointToPointsArray(21.0f, 9.0f, 15);
-  addPointToPointsArray(21.0f, 1.0f, 16);
-  addPointToPointsArray(17.8f, 0.5f, 17);
-  addPointToPointsArray(16.7f, 4.5f, 18);
+  addPointToPointsArray(7.4f, 0.6f, 1);
+  addPointToPointsArray(8.8f, 4.5f, 2);
+  addPointToPointsArray(7.3f, 6.3f, 3);
+  addPointToPointsArray(5.8f, 5.4f, 4);
+  addPointToPointsArray(6.9f, 3.7f, 5);
+  addPointToPointsArray(6.6f, 2.5f, 6);
+  addPointToPointsArray(4.9f, 2.6f, 7);
+  addPointToPointsArray(4.0f, 4.3f, 8);
+  addPointToPointsArray(4.0f, 11.6f, 9);
+  addPointToPointsArray(4.7f, 13.4f, 10);
+  addPointToPointsArray(6.7f, 14.5f, 11);
+  addPointToPointsArray(15.5f, 14.4f, 12);
+  addPointToPointsArray(19.4f, 12.3f, 13);
+  addPointToPointsArray(21.0f, 9.0f, 14);
+  addPointToPointsArray(21.0f, 1.0f, 15);
+  addPointToPointsArray(17.7f, 0.5f, 16);
+  addPointToPointsArray(17.1f, 4.0f, 17);
+  addPointToPointsArray(16.1f, 4.8f, 18);
   addPointToPointsArray(14.5f, 4.7f, 19);
   addPointToPointsArray(14.0f, 0.7f, 20);
   addPointToPointsArray(11.9f, 0.5f, 21);
@@ -71,8 +71,8 @@ void GameSlide::loadGiraffeResources() {
   createBackgroundImageByPath("item_steppe/item_background_steppe.png");
   createDestinationPictureByPath("item_steppe/item_giraffe.png");
   createPointsArray();
-  addPointToPointsArray(9.0f, 0.5f, 1);
-  addPointToPointsArray(9.9f, 4.0f, 2);
+  addPointToPointsArray(8.9f, 0.6f, 1);
+  addPointToPointsArray(9.9f, 3.9f, 2);
   addPointToPointsArray(8.4f, 5.8f, 3);
   addPointToPointsArray(7.2f, 11.3f, 4);
   addPointToPointsArray(6.0f, 11.8f, 5);
@@ -80,15 +80,15 @@ void GameSlide::loadGiraffeResources() {
   addPointToPointsArray(9.9f, 13.3f, 7);
   addPointToPointsArray(9.0f, 12.3f, 8);
   addPointToPointsArray(10.0f, 8.6f, 9);
-  addPointToPointsArray(15.8f, 8.3f, 10);
-  addPointToPointsArray(18.6f, 5.4f, 11);
-  addPointToPointsArray(19.1f, 3.0f, 12);
-  addPointToPointsArray(18.0f, 2.3f, 13);
-  addPointToPointsArray(17.6f, 0.5f, 14);
-  addPointToPointsArray(16.2f, 2.9f, 15);
-  addPointToPointsArray(14.4f, 0.5f, 16);
-  addPointToPointsArray(12.0f, 0.5f, 17);
-  addPointToPointsArray(11.6f, 3.2f, 18);
+  addPointToPointsArray(15.7f, 8.4f, 10);
+  addPointToPointsArray(18.5f, 5.6f, 11);
+  addPointToPointsArray(19.1f, 3.3f, 12);
+  addPointToPointsArray(17.3f, 0.5f, 13);
+  addPointToPointsArray(16.2f, 2.9f, 14);
+  addPointToPointsArray(14.4f, 0.5f, 15);
+  addPointToPointsArray(12.1f, 0.5f, 16);
+  addPointToPointsArray(11.4f, 3.4f, 17);
+  addPointToPointsArray(10.1f, 1.0f, 18);
 }
 
 void GameSlide::loadHorseResources() {
@@ -96,8 +96,8 @@ void GameSlide::loadHorseResources() {
   createBackgroundImageByPath("item_steppe/item_background_steppe.png");
   createDestinationPictureByPath("item_steppe/item_horse.png");
   createPointsArray();
-  addPointToPointsArray(15.7f, 0.5f, 1);
-  addPointToPointsArray(17.0f, 2.9f, 2);
+  addPointToPointsArray(15.6f, 0.6f, 1);
+  addPointToPointsArray(17.0f, 2.7f, 2);
   addPointToPointsArray(16.0f, 4.2f, 3);
   addPointToPointsArray(13.1f, 1.5f, 4);
   addPointToPointsArray(13.8f, 5.0f, 5);
@@ -125,15 +125,15 @@ void GameSlide::loadJerboaResources() {
   createBackgroundImageByPath("item_steppe/item_background_steppe.png");
   createDestinationPictureByPath("item_steppe/item_jerboa.png");
   createPointsArray();
-  addPointToPointsArray(14.8f, 0.5f, 1);
-  addPointToPointsArray(13.7f, 1.0f, 2);
-  addPointToPointsArray(14.8f, 1.7f, 3);
-  addPointToPointsArray(14.8f, 3.0f, 4);
-  addPointToPointsArray(13.0f, 4.1f, 5);
-  addPointToPointsArray(8.5f, 3.3f, 6);
-  addPointToPointsArray(2.2f, 5.9f, 7);
+  addPointToPointsArray(13.8f, 0.6f, 1);
+  addPointToPointsArray(14.8f, 1.6f, 2);
+  addPointToPointsArray(14.8f, 3.0f, 3);
+  addPointToPointsArray(13.0f, 4.2f, 4);
+  addPointToPointsArray(8.8f, 3.3f, 5);
+  addPointToPointsArray(2.9f, 5.2f, 6);
+  addPointToPointsArray(2.0f, 6.1f, 7);
   addPointToPointsArray(3.3f, 6.6f, 8);
-  addPointToPointsArray(7.7f, 4.3f, 9);
+  addPointToPointsArray(8.0f, 4.2f, 9);
   addPointToPointsArray(10.1f, 4.0f, 10);
   addPointToPointsArray(11.9f, 4.9f, 11);
   addPointToPointsArray(14.1f, 8.6f, 12);
@@ -156,8 +156,8 @@ void GameSlide::loadKangarooResources() {
   createBackgroundImageByPath("item_steppe/item_background_steppe.png");
   createDestinationPictureByPath("item_steppe/item_kangaroo.png");
   createPointsArray();
-  addPointToPointsArray(11.3f, 0.5f, 1);
-  addPointToPointsArray(12.7f, 5.0f, 2);
+  addPointToPointsArray(11.1f, 0.6f, 1);
+  addPointToPointsArray(13.0f, 4.7f, 2);
   addPointToPointsArray(10.0f, 7.0f, 3);
   addPointToPointsArray(8.9f, 4.8f, 4);
   addPointToPointsArray(5.0f, 11.9f, 5);
@@ -171,7 +171,7 @@ void GameSlide::loadKangarooResources() {
   addPointToPointsArray(19.9f, 4.4f, 13);
   addPointToPointsArray(17.9f, 3.2f, 14);
   addPointToPointsArray(15.3f, 6.1f, 15);
-  addPointToPointsArray(15.0f, 3.6f, 16);
+  addPointToPointsArray(15.0f, 3.5f, 16);
 }
 
 void GameSlide::loadPlatypusResources() {
@@ -179,8 +179,8 @@ void GameSlide::loadPlatypusResources() {
   createBackgroundImageByPath("item_steppe/item_background_steppe.png");
   createDestinationPictureByPath("item_steppe/item_platypus.png");
   createPointsArray();
-  addPointToPointsArray(9.7f, 1.4f, 1);
-  addPointToPointsArray(7.1f, 2.4f, 2);
+  addPointToPointsArray(8.5f, 1.5f, 1);
+  addPointToPointsArray(7.1f, 2.5f, 2);
   addPointToPointsArray(7.5f, 3.7f, 3);
   addPointToPointsArray(1.0f, 10.2f, 4);
   addPointToPointsArray(0.5f, 12.6f, 5);
@@ -197,5 +197,5 @@ void GameSlide::loadPlatypusResources() {
   addPointToPointsArray(16.9f, 2.2f, 16);
   addPointToPointsArray(17.3f, 3.7f, 17);
   addPointToPointsArray(10.6f, 3.4f, 18);
-  addPointToPointsArray(11.3f, 1.8f, 19);
+  addPointToPointsArray(11.3f, 1.7f, 19);
 }

@@ -8,12 +8,12 @@ void GameSlide::loadBicycleResources() {
   createBackgroundImageByPath("item_transport/item_background_transport.png");
   createDestinationPictureByPath("item_transport/item_bicycle.png");
   createPointsArray();
-  addPointToPointsArray(6.5f, 0.5f, 1);
-  addPointToPointsArray(4.0f, 1.9f, 2);
-  addPointToPointsArray(3.2f, 4.7f, 3);
-  addPointToPointsArray(4.7f, 7.2f, 4);
+  addPointToPointsArray(5.9f, 0.6f, 1);
+  addPointToPointsArray(3.6f, 2.4f, 2);
+  addPointToPointsArray(3.2f, 4.9f, 3);
+  addPointToPointsArray(4.8f, 7.2f, 4);
   addPointToPointsArray(8.1f, 8.0f, 5);
-  addPointToPointsArray(9.2f, 10.3f, 6);
+  addPointToPointsArray(9.2f, 10.4f, 6);
   addPointToPointsArray(8.2f, 13.9f, 7);
   addPointToPointsArray(11.6f, 14.5f, 8);
   addPointToPointsArray(8.5f, 12.7f, 9);
@@ -26,13 +26,13 @@ void GameSlide::loadBicycleResources() {
   addPointToPointsArray(15.5f, 9.8f, 16);
   addPointToPointsArray(16.5f, 8.0f, 17);
   addPointToPointsArray(20.2f, 7.2f, 18);
-  addPointToPointsArray(21.8f, 4.7f, 19);
-  addPointToPointsArray(21.1f, 2.0f, 20);
-  addPointToPointsArray(18.7f, 0.5f, 21);
-  addPointToPointsArray(16.3f, 1.0f, 22);
-  addPointToPointsArray(11.2f, 6.1f, 23);
-  addPointToPointsArray(10.2f, 6.9f, 24);
-  addPointToPointsArray(10.0f, 2.3f, 25);
+  addPointToPointsArray(21.8f, 4.9f, 19);
+  addPointToPointsArray(21.4f, 2.4f, 20);
+  addPointToPointsArray(19.2f, 0.6f, 21);
+  addPointToPointsArray(16.7f, 0.8f, 22);
+  addPointToPointsArray(10.2f, 6.9f, 23);
+  addPointToPointsArray(10.3f, 2.9f, 24);
+  addPointToPointsArray(8.2f, 0.8f, 25);
 }
 
 void GameSlide::loadBicycle2Resources() {
@@ -40,10 +40,10 @@ void GameSlide::loadBicycle2Resources() {
   createBackgroundImageByPath("item_transport/item_background_transport.png");
   createDestinationPictureByPath("item_transport/item_bicycle2.png");
   createPointsArray();
-  addPointToPointsArray(6.5f, 0.5f, 1);
-  addPointToPointsArray(3.5f, 2.0f, 2);
-  addPointToPointsArray(2.8f, 5.0f, 3);
-  addPointToPointsArray(4.3f, 7.6f, 4);
+  addPointToPointsArray(5.7f, 0.6f, 1);
+  addPointToPointsArray(3.2f, 2.6f, 2);
+  addPointToPointsArray(2.9f, 5.3f, 3);
+  addPointToPointsArray(4.6f, 7.8f, 4);
   addPointToPointsArray(8.5f, 8.7f, 5);
   addPointToPointsArray(8.5f, 14.4f, 6);
   addPointToPointsArray(11.6f, 14.3f, 7);
@@ -58,7 +58,7 @@ void GameSlide::loadBicycle2Resources() {
   addPointToPointsArray(22.2f, 5.0f, 16);
   addPointToPointsArray(21.3f, 1.8f, 17);
   addPointToPointsArray(17.9f, 0.5f, 18);
-  addPointToPointsArray(13.6f, 3.1f, 19);
+  addPointToPointsArray(13.9f, 3.1f, 19);
 }
 
 void GameSlide::loadBulldozerResources() {
@@ -66,8 +66,8 @@ void GameSlide::loadBulldozerResources() {
   createBackgroundImageByPath("item_transport/item_background_transport.png");
   createDestinationPictureByPath("item_transport/item_bulldozer.png");
   createPointsArray();
-  addPointToPointsArray(1.0f, 0.5f, 1);
-  addPointToPointsArray(0.8f, 8.0f, 2);
+  addPointToPointsArray(0.8f, 0.6f, 1);
+  addPointToPointsArray(0.9f, 8.1f, 2);
   addPointToPointsArray(4.8f, 4.4f, 3);
   addPointToPointsArray(9.4f, 12.7f, 4);
   addPointToPointsArray(9.8f, 9.0f, 5);
@@ -87,21 +87,21 @@ void GameSlide::loadBusResources() {
   createBackgroundImageByPath("item_transport/item_background_transport.png");
   createDestinationPictureByPath("item_transport/item_bus.png");
   createPointsArray();
-  addPointToPointsArray(7.5f, 0.5f, 1);
-  addPointToPointsArray(6.4f, 1.0f, 2);
-  addPointToPointsArray(3.6f, 3.5f, 3);
-  addPointToPointsArray(3.6f, 13.5f, 4);
-  addPointToPointsArray(4.6f, 14.5f, 5);
-  addPointToPointsArray(20.4f, 14.5f, 6);
-  addPointToPointsArray(21.4f, 13.5f, 7);
-  addPointToPointsArray(21.4f, 3.5f, 8);
-  addPointToPointsArray(19.4f, 2.0f, 9);
+  addPointToPointsArray(7.0f, 0.6f, 1);
+  addPointToPointsArray(3.6f, 3.5f, 2);
+  addPointToPointsArray(3.6f, 13.5f, 3);
+  addPointToPointsArray(4.6f, 14.5f, 4);
+  addPointToPointsArray(20.4f, 14.5f, 5);
+  addPointToPointsArray(21.4f, 13.5f, 6);
+  addPointToPointsArray(21.4f, 3.7f, 7);
+  addPointToPointsArray(20.9f, 2.6f, 8);
+  addPointToPointsArray(19.6f, 2.4f, 9);
   addPointToPointsArray(18.7f, 1.0f, 10);
   addPointToPointsArray(17.5f, 0.5f, 11);
   addPointToPointsArray(16.2f, 0.8f, 12);
   addPointToPointsArray(14.8f, 2.4f, 13);
   addPointToPointsArray(10.3f, 2.4f, 14);
-  addPointToPointsArray(8.8f, 0.8f, 15);
+  addPointToPointsArray(8.7f, 0.7f, 15);
 }
 
 void GameSlide::loadCar1Resources() {
@@ -109,14 +109,14 @@ void GameSlide::loadCar1Resources() {
   createBackgroundImageByPath("item_transport/item_background_transport.png");
   createDestinationPictureByPath("item_transport/item_car1.png");
   createPointsArray();
-  addPointToPointsArray(6.7f, 0.5f, 1);
-  addPointToPointsArray(5.3f, 1.1f, 2);
-  addPointToPointsArray(4.5f, 2.4f, 3);
-  addPointToPointsArray(2.2f, 3.4f, 4);
-  addPointToPointsArray(2.3f, 7.0f, 5);
-  addPointToPointsArray(3.6f, 8.5f, 6);
-  addPointToPointsArray(6.4f, 8.6f, 7);
-  addPointToPointsArray(11.0f, 14.3f, 8);
+  addPointToPointsArray(6.2f, 0.6f, 1);
+  addPointToPointsArray(3.8f, 2.7f, 2);
+  addPointToPointsArray(2.2f, 3.4f, 3);
+  addPointToPointsArray(2.2f, 6.9f, 4);
+  addPointToPointsArray(3.5f, 8.4f, 5);
+  addPointToPointsArray(6.6f, 8.7f, 6);
+  addPointToPointsArray(10.1f, 13.8f, 7);
+  addPointToPointsArray(11.6f, 14.5f, 8);
   addPointToPointsArray(19.1f, 14.5f, 9);
   addPointToPointsArray(21.1f, 13.2f, 10);
   addPointToPointsArray(22.7f, 8.6f, 11);
@@ -127,7 +127,7 @@ void GameSlide::loadCar1Resources() {
   addPointToPointsArray(16.7f, 0.9f, 16);
   addPointToPointsArray(15.2f, 2.7f, 17);
   addPointToPointsArray(9.9f, 2.7f, 18);
-  addPointToPointsArray(8.3f, 0.9f, 19);
+  addPointToPointsArray(8.0f, 0.7f, 19);
 }
 
 void GameSlide::loadCar2Resources() {
@@ -135,7 +135,7 @@ void GameSlide::loadCar2Resources() {
   createBackgroundImageByPath("item_transport/item_background_transport.png");
   createDestinationPictureByPath("item_transport/item_car2.png");
   createPointsArray();
-  addPointToPointsArray(7.2f, 0.5f, 1);
+  addPointToPointsArray(6.7f, 0.6f, 1);
   addPointToPointsArray(3.2f, 3.5f, 2);
   addPointToPointsArray(3.5f, 7.4f, 3);
   addPointToPointsArray(7.3f, 9.5f, 4);
@@ -146,10 +146,10 @@ void GameSlide::loadCar2Resources() {
   addPointToPointsArray(18.0f, 13.1f, 9);
   addPointToPointsArray(21.8f, 7.8f, 10);
   addPointToPointsArray(21.8f, 3.5f, 11);
-  addPointToPointsArray(18.2f, 0.6f, 12);
-  addPointToPointsArray(16.5f, 0.7f, 13);
-  addPointToPointsArray(14.9f, 2.5f, 14);
-  addPointToPointsArray(10.5f, 2.5f, 15);
+  addPointToPointsArray(17.7f, 0.5f, 12);
+  addPointToPointsArray(14.5f, 2.5f, 13);
+  addPointToPointsArray(10.1f, 2.5f, 14);
+  addPointToPointsArray(8.5f, 0.7f, 15);
 }
 
 void GameSlide::loadCar3Resources() {
@@ -157,23 +157,23 @@ void GameSlide::loadCar3Resources() {
   createBackgroundImageByPath("item_transport/item_background_transport.png");
   createDestinationPictureByPath("item_transport/item_car3.png");
   createPointsArray();
-  addPointToPointsArray(7.7f, 0.5f, 1);
-  addPointToPointsArray(4.0f, 2.8f, 2);
-  addPointToPointsArray(4.9f, 8.2f, 3);
-  addPointToPointsArray(7.1f, 8.6f, 4);
-  addPointToPointsArray(9.2f, 12.8f, 5);
-  addPointToPointsArray(11.3f, 14.5f, 6);
-  addPointToPointsArray(18.1f, 14.5f, 7);
-  addPointToPointsArray(19.8f, 12.8f, 8);
-  addPointToPointsArray(19.8f, 10.0f, 9);
-  addPointToPointsArray(21.0f, 9.3f, 10);
-  addPointToPointsArray(20.3f, 2.6f, 11);
-  addPointToPointsArray(18.8f, 2.3f, 12);
-  addPointToPointsArray(17.2f, 0.6f, 13);
-  addPointToPointsArray(15.5f, 0.7f, 14);
+  addPointToPointsArray(7.2f, 0.6f, 1);
+  addPointToPointsArray(5.5f, 2.3f, 2);
+  addPointToPointsArray(4.1f, 2.5f, 3);
+  addPointToPointsArray(4.9f, 8.1f, 4);
+  addPointToPointsArray(7.1f, 8.6f, 5);
+  addPointToPointsArray(9.2f, 12.8f, 6);
+  addPointToPointsArray(11.3f, 14.5f, 7);
+  addPointToPointsArray(18.1f, 14.5f, 8);
+  addPointToPointsArray(19.8f, 12.8f, 9);
+  addPointToPointsArray(19.8f, 10.0f, 10);
+  addPointToPointsArray(21.0f, 9.3f, 11);
+  addPointToPointsArray(20.4f, 2.8f, 12);
+  addPointToPointsArray(16.7f, 0.5f, 13);
+  addPointToPointsArray(15.4f, 0.8f, 14);
   addPointToPointsArray(14.0f, 2.3f, 15);
   addPointToPointsArray(10.3f, 2.3f, 16);
-  addPointToPointsArray(9.0f, 0.8f, 17);
+  addPointToPointsArray(8.8f, 0.7f, 17);
 }
 
 void GameSlide::loadCar4Resources() {
@@ -181,8 +181,8 @@ void GameSlide::loadCar4Resources() {
   createBackgroundImageByPath("item_transport/item_background_transport.png");
   createDestinationPictureByPath("item_transport/item_car4.png");
   createPointsArray();
-  addPointToPointsArray(5.8f, 2.8f, 1);
-  addPointToPointsArray(3.6f, 3.7f, 2);
+  addPointToPointsArray(5.2f, 2.9f, 1);
+  addPointToPointsArray(3.8f, 3.7f, 2);
   addPointToPointsArray(0.5f, 3.7f, 3);
   addPointToPointsArray(0.5f, 5.1f, 4);
   addPointToPointsArray(5.2f, 8.6f, 5);
@@ -197,7 +197,7 @@ void GameSlide::loadCar4Resources() {
   addPointToPointsArray(23.4f, 3.5f, 14);
   addPointToPointsArray(21.3f, 2.8f, 15);
   addPointToPointsArray(19.0f, 3.7f, 16);
-  addPointToPointsArray(8.7f, 3.7f, 17);
+  addPointToPointsArray(9.0f, 3.7f, 17);
 }
 
 void GameSlide::loadCar5Resources() {
@@ -205,8 +205,8 @@ void GameSlide::loadCar5Resources() {
   createBackgroundImageByPath("item_transport/item_background_transport.png");
   createDestinationPictureByPath("item_transport/item_car5.png");
   createPointsArray();
-  addPointToPointsArray(7.5f, 0.5f, 1);
-  addPointToPointsArray(3.6f, 3.3f, 2);
+  addPointToPointsArray(7.0f, 0.6f, 1);
+  addPointToPointsArray(3.6f, 3.4f, 2);
   addPointToPointsArray(3.8f, 7.0f, 3);
   addPointToPointsArray(6.8f, 7.6f, 4);
   addPointToPointsArray(9.3f, 12.3f, 5);
@@ -220,7 +220,7 @@ void GameSlide::loadCar5Resources() {
   addPointToPointsArray(18.0f, 0.6f, 13);
   addPointToPointsArray(16.4f, 0.7f, 14);
   addPointToPointsArray(14.7f, 2.4f, 15);
-  addPointToPointsArray(10.6f, 2.4f, 16);
+  addPointToPointsArray(10.9f, 2.4f, 16);
 }
 
 void GameSlide::loadCar6Resources() {
@@ -228,8 +228,8 @@ void GameSlide::loadCar6Resources() {
   createBackgroundImageByPath("item_transport/item_background_transport.png");
   createDestinationPictureByPath("item_transport/item_car6.png");
   createPointsArray();
-  addPointToPointsArray(5.6f, 0.5f, 1);
-  addPointToPointsArray(4.4f, 0.9f, 2);
+  addPointToPointsArray(5.0f, 0.6f, 1);
+  addPointToPointsArray(4.0f, 1.3f, 2);
   addPointToPointsArray(1.6f, 3.8f, 3);
   addPointToPointsArray(1.6f, 7.6f, 4);
   addPointToPointsArray(2.4f, 8.8f, 5);
@@ -244,8 +244,8 @@ void GameSlide::loadCar6Resources() {
   addPointToPointsArray(18.0f, 0.5f, 14);
   addPointToPointsArray(16.6f, 1.1f, 15);
   addPointToPointsArray(15.3f, 2.9f, 16);
-  addPointToPointsArray(8.9f, 2.9f, 17);
-  addPointToPointsArray(7.4f, 1.0f, 18);
+  addPointToPointsArray(9.0f, 2.9f, 17);
+  addPointToPointsArray(6.9f, 0.7f, 18);
 }
 
 void GameSlide::loadCementMixerResources() {
@@ -253,8 +253,8 @@ void GameSlide::loadCementMixerResources() {
   createBackgroundImageByPath("item_transport/item_background_transport.png");
   createDestinationPictureByPath("item_transport/item_cement-mixer.png");
   createPointsArray();
-  addPointToPointsArray(4.0f, 1.5f, 1);
-  addPointToPointsArray(0.5f, 4.7f, 2);
+  addPointToPointsArray(3.5f, 1.7f, 1);
+  addPointToPointsArray(0.5f, 4.8f, 2);
   addPointToPointsArray(2.0f, 11.9f, 3);
   addPointToPointsArray(7.1f, 12.0f, 4);
   addPointToPointsArray(7.5f, 5.7f, 5);
@@ -270,7 +270,7 @@ void GameSlide::loadCementMixerResources() {
   addPointToPointsArray(17.8f, 4.0f, 15);
   addPointToPointsArray(15.3f, 1.5f, 16);
   addPointToPointsArray(12.8f, 4.0f, 17);
-  addPointToPointsArray(6.8f, 4.0f, 18);
+  addPointToPointsArray(7.0f, 4.0f, 18);
 }
 
 void GameSlide::loadMotorbikeResources() {
@@ -278,26 +278,26 @@ void GameSlide::loadMotorbikeResources() {
   createBackgroundImageByPath("item_transport/item_background_transport.png");
   createDestinationPictureByPath("item_transport/item_motorbike.png");
   createPointsArray();
-  addPointToPointsArray(5.9f, 0.5f, 1);
-  addPointToPointsArray(4.4f, 1.3f, 2);
-  addPointToPointsArray(3.2f, 3.9f, 3);
-  addPointToPointsArray(4.3f, 5.9f, 4);
-  addPointToPointsArray(7.2f, 6.8f, 5);
-  addPointToPointsArray(7.2f, 13.3f, 6);
-  addPointToPointsArray(8.2f, 14.5f, 7);
-  addPointToPointsArray(11.0f, 14.2f, 8);
-  addPointToPointsArray(9.8f, 12.6f, 9);
-  addPointToPointsArray(9.9f, 5.4f, 10);
-  addPointToPointsArray(13.6f, 5.5f, 11);
-  addPointToPointsArray(11.2f, 8.4f, 12);
-  addPointToPointsArray(11.7f, 11.0f, 13);
-  addPointToPointsArray(15.9f, 11.1f, 14);
-  addPointToPointsArray(19.9f, 9.2f, 15);
-  addPointToPointsArray(21.8f, 5.3f, 16);
-  addPointToPointsArray(21.8f, 3.0f, 17);
-  addPointToPointsArray(19.1f, 0.5f, 18);
-  addPointToPointsArray(15.4f, 2.5f, 19);
-  addPointToPointsArray(9.2f, 2.5f, 20);
+  addPointToPointsArray(5.4f, 0.6f, 1);
+  addPointToPointsArray(3.2f, 3.6f, 2);
+  addPointToPointsArray(4.3f, 5.9f, 3);
+  addPointToPointsArray(7.2f, 6.8f, 4);
+  addPointToPointsArray(7.2f, 13.3f, 5);
+  addPointToPointsArray(8.2f, 14.5f, 6);
+  addPointToPointsArray(11.0f, 14.2f, 7);
+  addPointToPointsArray(9.8f, 12.6f, 8);
+  addPointToPointsArray(9.9f, 5.4f, 9);
+  addPointToPointsArray(13.6f, 5.5f, 10);
+  addPointToPointsArray(11.2f, 8.4f, 11);
+  addPointToPointsArray(11.7f, 11.0f, 12);
+  addPointToPointsArray(15.9f, 11.1f, 13);
+  addPointToPointsArray(19.9f, 9.2f, 14);
+  addPointToPointsArray(21.8f, 5.3f, 15);
+  addPointToPointsArray(21.8f, 3.0f, 16);
+  addPointToPointsArray(19.1f, 0.5f, 17);
+  addPointToPointsArray(15.4f, 2.5f, 18);
+  addPointToPointsArray(8.8f, 2.5f, 19);
+  addPointToPointsArray(7.1f, 0.7f, 20);
 }
 
 void GameSlide::loadMotorcycleResources() {
@@ -305,9 +305,9 @@ void GameSlide::loadMotorcycleResources() {
   createBackgroundImageByPath("item_transport/item_background_transport.png");
   createDestinationPictureByPath("item_transport/item_motorcycle.png");
   createPointsArray();
-  addPointToPointsArray(5.1f, 0.5f, 1);
-  addPointToPointsArray(2.7f, 1.9f, 2);
-  addPointToPointsArray(2.1f, 4.5f, 3);
+  addPointToPointsArray(4.5f, 0.6f, 1);
+  addPointToPointsArray(2.5f, 2.1f, 2);
+  addPointToPointsArray(2.2f, 4.8f, 3);
   addPointToPointsArray(4.1f, 7.0f, 4);
   addPointToPointsArray(7.5f, 7.0f, 5);
   addPointToPointsArray(5.1f, 9.7f, 6);
@@ -328,7 +328,7 @@ void GameSlide::loadMotorcycleResources() {
   addPointToPointsArray(16.6f, 2.3f, 21);
   addPointToPointsArray(10.8f, 2.0f, 22);
   addPointToPointsArray(8.8f, 3.6f, 23);
-  addPointToPointsArray(7.6f, 1.3f, 24);
+  addPointToPointsArray(7.2f, 1.0f, 24);
 }
 
 void GameSlide::loadTractorResources() {
@@ -336,27 +336,27 @@ void GameSlide::loadTractorResources() {
   createBackgroundImageByPath("item_transport/item_background_transport.png");
   createDestinationPictureByPath("item_transport/item_tractor.png");
   createPointsArray();
-  addPointToPointsArray(7.1f, 0.5f, 1);
-  addPointToPointsArray(6.0f, 1.0f, 2);
-  addPointToPointsArray(4.0f, 3.5f, 3);
-  addPointToPointsArray(4.0f, 7.5f, 4);
-  addPointToPointsArray(5.3f, 8.9f, 5);
-  addPointToPointsArray(8.0f, 9.1f, 6);
-  addPointToPointsArray(8.5f, 10.8f, 7);
-  addPointToPointsArray(9.4f, 9.0f, 8);
-  addPointToPointsArray(11.9f, 12.6f, 9);
-  addPointToPointsArray(11.8f, 14.5f, 10);
-  addPointToPointsArray(18.3f, 14.4f, 11);
-  addPointToPointsArray(18.8f, 9.0f, 12);
-  addPointToPointsArray(21.0f, 8.1f, 13);
-  addPointToPointsArray(19.8f, 7.5f, 14);
-  addPointToPointsArray(21.0f, 3.6f, 15);
-  addPointToPointsArray(20.2f, 1.7f, 16);
-  addPointToPointsArray(18.4f, 0.6f, 17);
-  addPointToPointsArray(16.5f, 0.7f, 18);
+  addPointToPointsArray(6.6f, 0.6f, 1);
+  addPointToPointsArray(4.0f, 3.3f, 2);
+  addPointToPointsArray(4.0f, 7.5f, 3);
+  addPointToPointsArray(5.3f, 8.9f, 4);
+  addPointToPointsArray(8.0f, 9.1f, 5);
+  addPointToPointsArray(8.5f, 10.8f, 6);
+  addPointToPointsArray(9.4f, 9.0f, 7);
+  addPointToPointsArray(11.9f, 12.6f, 8);
+  addPointToPointsArray(11.8f, 14.5f, 9);
+  addPointToPointsArray(18.3f, 14.4f, 10);
+  addPointToPointsArray(18.8f, 9.0f, 11);
+  addPointToPointsArray(21.0f, 8.1f, 12);
+  addPointToPointsArray(19.8f, 7.4f, 13);
+  addPointToPointsArray(21.0f, 4.2f, 14);
+  addPointToPointsArray(20.8f, 2.7f, 15);
+  addPointToPointsArray(19.6f, 1.1f, 16);
+  addPointToPointsArray(17.9f, 0.5f, 17);
+  addPointToPointsArray(16.3f, 0.8f, 18);
   addPointToPointsArray(14.4f, 2.4f, 19);
   addPointToPointsArray(9.8f, 2.4f, 20);
-  addPointToPointsArray(8.4f, 0.8f, 21);
+  addPointToPointsArray(8.2f, 0.7f, 21);
 }
 
 void GameSlide::loadTramResources() {
@@ -385,7 +385,7 @@ void GameSlide::loadTruckResources() {
   createBackgroundImageByPath("item_transport/item_background_transport.png");
   createDestinationPictureByPath("item_transport/item_truck.png");
   createPointsArray();
-  addPointToPointsArray(7.7f, 0.5f, 1);
+  addPointToPointsArray(7.2f, 0.6f, 1);
   addPointToPointsArray(4.0f, 3.1f, 2);
   addPointToPointsArray(4.0f, 6.8f, 3);
   addPointToPointsArray(6.5f, 11.3f, 4);
@@ -399,7 +399,7 @@ void GameSlide::loadTruckResources() {
   addPointToPointsArray(16.2f, 0.7f, 12);
   addPointToPointsArray(14.7f, 2.3f, 13);
   addPointToPointsArray(10.3f, 2.3f, 14);
-  addPointToPointsArray(9.0f, 0.8f, 15);
+  addPointToPointsArray(8.8f, 0.7f, 15);
 }
 
 void GameSlide::loadTruck2Resources() {
@@ -407,7 +407,7 @@ void GameSlide::loadTruck2Resources() {
   createBackgroundImageByPath("item_transport/item_background_transport.png");
   createDestinationPictureByPath("item_transport/item_truck2.png");
   createPointsArray();
-  addPointToPointsArray(7.1f, 0.5f, 1);
+  addPointToPointsArray(6.6f, 0.6f, 1);
   addPointToPointsArray(4.0f, 2.9f, 2);
   addPointToPointsArray(4.0f, 7.3f, 3);
   addPointToPointsArray(7.0f, 12.1f, 4);
@@ -422,5 +422,5 @@ void GameSlide::loadTruck2Resources() {
   addPointToPointsArray(13.0f, 0.5f, 13);
   addPointToPointsArray(10.9f, 2.3f, 14);
   addPointToPointsArray(9.7f, 2.3f, 15);
-  addPointToPointsArray(8.5f, 0.8f, 16);
+  addPointToPointsArray(8.1f, 0.6f, 16);
 }
