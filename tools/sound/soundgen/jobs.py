@@ -26,9 +26,11 @@ def makeVoice(language, lexicon):
 
 
 def generatorHash(source_dir):
-    """Hash of the generator's own code: changing it remakes everything it made."""
+    """Hash of the generator's own code (generate_sounds.py and soundgen/, not the side tools):
+    changing it remakes everything it made."""
     digest = hashlib.sha256()
-    for path in sorted(Path(source_dir).rglob("*.py")):
+    source_dir = Path(source_dir)
+    for path in [source_dir / "generate_sounds.py"] + sorted((source_dir / "soundgen").glob("*.py")):
         digest.update(path.relative_to(source_dir).as_posix().encode())
         digest.update(path.read_bytes())
     return digest.hexdigest()
