@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 
@@ -304,20 +305,20 @@ bool Image::initWithBytes(std::span<const uint8_t> bytes, const std::string& nam
 bool Image::initWithFile(const std::string& path) {
   width_ = height_ = 0;
   pixels_.clear();
+  // A directory opens as a stream of "infinite" size on Linux: only regular files are read.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    ENGINE_LOGE(kTag, "%s: no such file", path.c_str());
+    return false;
+  }
+  const uintmax_t size = std::filesystem::file_size(path, error);
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (error || !in) {
     ENGINE_LOGE(kTag, "%s: cannot open", path.c_str());
     return false;
   }
-  std::vector<uint8_t> bytes;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size > 0) {
-    bytes.resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-  }
-  if (size < 0 || !in) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
     ENGINE_LOGE(kTag, "%s: cannot read", path.c_str());
     return false;
   }

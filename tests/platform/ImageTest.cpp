@@ -156,8 +156,12 @@ TEST_F(ImageTest, FailedSaveLeavesTheOldFile) {
   EXPECT_FALSE(gradient(4, 4).saveToFile((dir_ / "no-such-dir" / "x.png").string()));
   EXPECT_EQ(readFile(path), before);
   EXPECT_EQ(engine::logErrorCount(), 3);
-  EXPECT_FALSE(Image().initWithFile((dir_ / "absent.png").string()));
-  EXPECT_NE(lastError().find("absent.png"), std::string::npos);
+  for (const fs::path& unreadable : {dir_ / "absent.png", dir_}) {
+    engine::logClearJournal();
+    EXPECT_FALSE(Image().initWithFile(unreadable.string()));
+    EXPECT_EQ(engine::logErrorCount(), 1);
+    EXPECT_NE(lastError().find(unreadable.string()), std::string::npos);
+  }
 }
 
 }  // namespace
