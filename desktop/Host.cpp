@@ -2,7 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 
 #include "desktop/GameLibrary.h"
 #include "desktop/HeadlessDevice.h"
@@ -34,17 +34,21 @@ Host::Host(Options options, std::string executableDir)
 
 bool Host::loadScript() {
   if (options_.scriptPath.empty()) return true;
+  std::error_code error;
   std::ifstream in(options_.scriptPath, std::ios::binary);
-  std::stringstream text;
-  if (!in || !(text << in.rdbuf())) {
-    // An empty file reads as a failed stream copy; it is a script without events.
-    if (in && in.peek() == std::ifstream::traits_type::eof()) return true;
+  // A directory opens as a stream on Linux; only a regular file is a script.
+  if (!std::filesystem::is_regular_file(options_.scriptPath, error) || !in) {
     ENGINE_LOGE(kTag, "%s: cannot read the script", options_.scriptPath.c_str());
     return false;
   }
-  std::string error;
-  if (!Script::parse(text.str(), options_.scriptPath, script_, error)) {
-    ENGINE_LOGE(kTag, "%s", error.c_str());
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) {
+    ENGINE_LOGE(kTag, "%s: cannot read the script", options_.scriptPath.c_str());
+    return false;
+  }
+  std::string parseError;
+  if (!Script::parse(text, options_.scriptPath, script_, parseError)) {
+    ENGINE_LOGE(kTag, "%s", parseError.c_str());
     return false;
   }
   return true;

@@ -110,9 +110,11 @@ TEST_F(HostRunTest, BadScriptStopsBeforeTheGameStarts) {
   EXPECT_EQ(lineCount(result.err), 1u) << result.err;
   EXPECT_NE(result.err.find("s.txt:3: unknown verb 'fly'"), std::string::npos) << result.err;
   EXPECT_FALSE(fs::exists(dir_ / "st.json"));
-  const RunResult missing = run(headless({"--script", (dir_ / "none.txt").string()}));
-  EXPECT_EQ(missing.status, 2);
-  EXPECT_NE(missing.err.find("none.txt"), std::string::npos);
+  for (const fs::path& unreadable : {dir_ / "none.txt", dir_}) {
+    const RunResult missing = run(headless({"--script", unreadable.string()}));
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "E/host: " + unreadable.string() + ": cannot read the script\n");
+  }
 }
 
 TEST_F(HostRunTest, HeadlessRunWritesStateAndScreenshot) {
