@@ -66,8 +66,13 @@ std::string Host::assetRoot() const {
 }
 
 int Host::run() {
-  // A bad script stops the run before anything of the game starts.
+  // A bad script or asset directory stops the run before anything of the game starts.
   if (!loadScript()) return kBadInput;
+  std::error_code error;
+  if (options_.assetsDir && !std::filesystem::is_directory(*options_.assetsDir, error)) {
+    ENGINE_LOGE(kTag, "--assets %s: no such directory", options_.assetsDir->c_str());
+    return kBadInput;
+  }
 
   engine::FileSystem& files = engine::FileSystem::instance();
   files.setAssetRoot(assetRoot());

@@ -84,7 +84,7 @@ size_t lineCount(const std::string& text) { return size_t(std::count(text.begin(
 
 TEST_F(HostRunTest, BadOptionsExitWithStatusTwoAndOneLine) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--bogus"}, {"--size", "12"}, {"--frames"}, {"--headless", "extra"}}) {
+           {"--bogus"}, {"--size", "12"}, {"--frames"}, {"--headless", "extra"}, {"--assets", "/no/such/dir"}}) {
     SCOPED_TRACE(args[0]);
     const RunResult result = run(args);
     EXPECT_EQ(result.status, 2);
