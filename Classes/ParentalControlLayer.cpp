@@ -1,8 +1,8 @@
 #include "ParentalControlLayer.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "LocalizationManager.h"
 #include "Locker.h"
@@ -21,10 +21,6 @@ namespace {
 constexpr const char* kNumberWordKeys[ParentalControlLayer::kLockerCount] = {
     "parental_gate_locker_one", "parental_gate_locker_two", "parental_gate_locker_three",
     "parental_gate_locker_four", "parental_gate_locker_five"};
-
-bool contains(const std::vector<Locker*>& list, const Locker* locker) {
-  return std::find(list.begin(), list.end(), locker) != list.end();
-}
 
 }  // namespace
 
@@ -70,13 +66,13 @@ void ParentalControlLayer::createInterface() {
     locker->setScale(0.5f);
     locker->setTouchCallback([this](Locker* touched) { checkLocker(touched); });
     addChild(locker);
-    lockers.push_back(locker);
+    lockers.pushBack(locker);
   }
   if (lockers.size() >= 2) {
     while (selectedLockers.size() < 2) {
       Locker* pick = lockers[arc4random() % lockers.size()];
       if (!selectedLockers.empty() && pick == selectedLockers.front()) continue;
-      selectedLockers.push_back(pick);
+      selectedLockers.pushBack(pick);
     }
   }
   createLabels();
@@ -120,9 +116,9 @@ std::string ParentalControlLayer::getCurrentNumberNameWithLocker(Locker* locker)
 void ParentalControlLayer::checkLocker(Locker* locker) {
   // A lock on its way out still takes touches for 0.4 s; counting it again, or answering a
   // gate that is already closing, would let a single lock or a wrong answer through.
-  if (closing || contains(touchedLockers, locker)) return;
-  if (contains(selectedLockers, locker)) {
-    touchedLockers.push_back(locker);
+  if (closing || touchedLockers.contains(locker)) return;
+  if (selectedLockers.contains(locker)) {
+    touchedLockers.pushBack(locker);
     ++correctTouchCount;
     if (correctTouchCount == static_cast<int>(selectedLockers.size())) {
       if (successCallback) successCallback();

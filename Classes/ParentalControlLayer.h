@@ -7,16 +7,17 @@
 //
 // Use: createWithPosition(centre), set successCallback, add the gate above everything else on
 // the layer it covers. It removes itself from its parent 0.4 s after it is answered. The locks
-// and labels are its children; the lists below do not own them.
+// and labels are its children; the lists of locks retain them too, so a lock that has shrunk
+// away can still be told apart.
 #include <functional>
 #include <string>
-#include <vector>
 
+#include "Locker.h"
+#include "engine/base/RefVector.h"
 #include "engine/math/Size.h"
 #include "engine/math/Vec2.h"
 #include "engine/scene/ColorLayer.h"
 
-class Locker;
 class LocalizationManager;
 
 namespace engine {
@@ -57,8 +58,8 @@ class ParentalControlLayer : public engine::ColorLayer {
   // Shrinks `node` to nothing in 0.2 s and removes it from its parent 0.4 s from now.
   void removeAnimation(engine::Node* node);
 
-  const std::vector<Locker*>& getLockers() const { return lockers; }
-  const std::vector<Locker*>& getSelectedLockers() const { return selectedLockers; }
+  const engine::RefVector<Locker>& getLockers() const { return lockers; }
+  const engine::RefVector<Locker>& getSelectedLockers() const { return selectedLockers; }
   int getCorrectTouchCount() const { return correctTouchCount; }
   bool isClosing() const { return closing; }
   engine::SystemLabel* getTitleLabel() const { return titleLabel; }
@@ -78,9 +79,9 @@ class ParentalControlLayer : public engine::ColorLayer {
   int correctTouchCount = 0;
   engine::Size visibleSize;
   engine::Size layerSize;
-  std::vector<Locker*> lockers;
-  std::vector<Locker*> selectedLockers;
-  std::vector<Locker*> touchedLockers;  // the named locks already counted
+  engine::RefVector<Locker> lockers;
+  engine::RefVector<Locker> selectedLockers;
+  engine::RefVector<Locker> touchedLockers;  // the named locks already counted
   LocalizationManager* localizationManager = nullptr;  // only while the gate builds itself
   engine::SystemLabel* titleLabel = nullptr;
   engine::SystemLabel* questionLabel = nullptr;

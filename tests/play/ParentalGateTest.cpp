@@ -16,10 +16,23 @@ namespace {
 
 class ParentalGateTest : public PlayWorld {
  protected:
+  void TearDown() override {
+    adopt(nullptr);
+    PlayWorld::TearDown();
+  }
+
+  // Kept by the test as well, so that it can still be asked about after it removed itself.
+  void adopt(ParentalControlLayer* gate) {
+    if (gate != nullptr) gate->retain();
+    if (gate_ != nullptr) gate_->release();
+    gate_ = gate;
+  }
+
   void build() {
+    adopt(nullptr);
     makeEngine();
     listenBelow();
-    gate_ = ParentalControlLayer::createWithPosition({683, 384});
+    adopt(ParentalControlLayer::createWithPosition({683, 384}));
     ASSERT_NE(gate_, nullptr);
     gate_->successCallback = [this] {
       ++successes_;
@@ -38,6 +51,10 @@ class ParentalGateTest : public PlayWorld {
     return nullptr;
   }
   bool gateGone() const { return gate_->parent() == nullptr; }
+  bool onGate(const Locker* lock) const {
+    const auto& children = gate_->children();
+    return std::find(children.begin(), children.end(), lock) != children.end();
+  }
 
   ParentalControlLayer* gate_ = nullptr;
   int successes_ = 0;
@@ -88,7 +105,7 @@ TEST_F(ParentalGateTest, BothNamedLocksInEitherOrderAnswerOnce) {
     EXPECT_EQ(gate_->getCorrectTouchCount(), 1);
     EXPECT_EQ(successes_, 0);
     runFor(0.45);
-    EXPECT_EQ(first->parent(), nullptr) << "the touched lock shrinks away";
+    EXPECT_FALSE(onGate(first)) << "the touched lock shrinks away";
     EXPECT_FALSE(gateGone());
 
     tap(lockCentre(second));
@@ -150,7 +167,7 @@ TEST_F(ParentalGateTest, ALockCountsOnceAndAClosingGateTakesNoAnswer) {
 TEST_F(ParentalGateTest, TouchDuringTheOpeningIsHandledLikeAnyOther) {
   makeEngine();
   listenBelow();
-  gate_ = ParentalControlLayer::createWithPosition({683, 384});
+  adopt(ParentalControlLayer::createWithPosition({683, 384}));
   ASSERT_NE(gate_, nullptr);
   EXPECT_EQ(gate_->scale(), 0);
   host_->addChild(gate_, 1000);
@@ -161,8 +178,9 @@ TEST_F(ParentalGateTest, TouchDuringTheOpeningIsHandledLikeAnyOther) {
   EXPECT_TRUE(gate_->isClosing()) << "a lock of the growing gate";
   EXPECT_EQ(touchesBelow_, 0);
 
+  adopt(nullptr);
   makeEngine();
-  gate_ = ParentalControlLayer::createWithPosition({683, 384});
+  adopt(ParentalControlLayer::createWithPosition({683, 384}));
   host_->addChild(gate_, 1000);
   tap({20, 20});  // outside, at scale 0
   EXPECT_TRUE(gate_->isClosing());

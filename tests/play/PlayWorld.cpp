@@ -241,3 +241,7 @@ std::string PlayWorld::journalLines(const std::string& tag) {
   }
   return lines;
 }
+
+// fontconfig keeps its configuration for the whole process; the labels of the web view and the
+// gate load it once.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
