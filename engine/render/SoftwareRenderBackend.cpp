@@ -25,6 +25,8 @@ class SoftwareTexture final : public BackendTexture {
  public:
   SoftwareTexture(int width, int height, const uint8_t* rgba)
       : width_(width), height_(height), pixels_(rgba, rgba + size_t(width) * size_t(height) * 4) {}
+  SoftwareTexture(const SoftwareTexture&) = delete;
+  SoftwareTexture& operator=(const SoftwareTexture&) = delete;
   int width() const override { return width_; }
   int height() const override { return height_; }
   const uint8_t* pixels() const { return data_; }
@@ -62,7 +64,9 @@ struct Point {
   int64_t x, y;
 };
 
-[[gnu::always_inline]] inline int64_t edge(Point a, Point b, Point p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+[[gnu::always_inline]] inline int64_t edge(Point a, Point b, Point p) {
+  return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
 
 // An attribute's value at a pixel centre: base + dx * X + dy * Y (X, Y whole pixels).
 struct Plane {
@@ -129,7 +133,7 @@ struct SpanSetup {
 constexpr double kMaxFixedValue = 0x1p50, kMaxFixedStep = 0x1p40;
 
 [[gnu::always_inline]] inline int64_t toFixed(double value, double limit) {
-  if (!(value == value)) return 0;
+  if (std::isnan(value)) return 0;
   return std::llround(std::clamp(value, -limit, limit));
 }
 
@@ -148,14 +152,14 @@ using Lanes8 = uint16_t __attribute__((vector_size(16)));
 using Lanes4 = uint16_t __attribute__((vector_size(8)));
 using Bytes4 = uint8_t __attribute__((vector_size(4)));
 
-// Bilinear sample at (s, t). kClamp false: the caller has checked that every sample of the
-// span and its right and lower neighbours lie inside the texture, so each row's pair of
-// texels is one 8-byte load, mixed in 16-bit lanes.
 struct TexelGrid {
   const uint8_t* texels;
   int width, height;
 };
 
+// Bilinear sample at (s, t). kClamp false: the caller has checked that every sample of the
+// span and its right and lower neighbours lie inside the texture, so each row's pair of
+// texels is one 8-byte load, mixed in 16-bit lanes.
 template <bool kClamp>
 [[gnu::always_inline]] inline uint32_t sample(const TexelGrid& grid, int64_t s, int64_t t) {
   const int w = grid.width;
