@@ -242,6 +242,7 @@ bool writeJpeg(FILE* file, const Image& image, JpegError& error) {
   jpeg_compress_struct info;
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = jpegErrorExit;
+  error.manager.emit_message = jpegMessage;  // nothing on standard error
   if (setjmp(error.jump)) {
     jpeg_destroy_compress(&info);
     return false;
