@@ -93,6 +93,10 @@ class InstalledPackage(unittest.TestCase):
         if shutil.which("desktop-file-validate"):
             checked = run(["desktop-file-validate", entry])
             self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        metainfo = os.path.join(self.usr, "share/metainfo/org.dotgame.dotgame.metainfo.xml")
+        if shutil.which("appstreamcli"):
+            checked = run(["appstreamcli", "validate", "--no-net", metainfo])
+            self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
 
     def test_binaries_find_each_other_relative_to_themselves(self):
         for relative, expected in (("bin/dotgame", "$ORIGIN/../lib"), ("lib/libdotgame.so", "$ORIGIN")):
