@@ -30,6 +30,15 @@ bool isFile(const std::string& path) {
   return std::filesystem::is_regular_file(path, error);
 }
 
+// Made absolute, so that a full path handed back by fullPath names the same file when it is
+// looked up again (a relative one would be taken as relative to the root a second time).
+std::string absolutePath(const std::string& path) {
+  if (path.empty() || isAbsolute(path)) return path;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
+}
+
 std::unique_ptr<FileSystem>& storage() {
   static std::unique_ptr<FileSystem> fs;
   return fs;
@@ -59,7 +68,7 @@ FileSystem& FileSystem::instance() {
 
 void FileSystem::reset() { storage() = std::make_unique<FileSystem>(); }
 
-void FileSystem::setAssetRoot(const std::string& dir) { assetRoot_ = dir; }
+void FileSystem::setAssetRoot(const std::string& dir) { assetRoot_ = absolutePath(dir); }
 
 void FileSystem::addSearchPath(const std::string& path) { searchPaths_.push_back(path); }
 
@@ -113,7 +122,7 @@ std::optional<std::vector<uint8_t>> FileSystem::readBytes(const std::string& nam
 }
 
 void FileSystem::setWritableDir(const std::string& dir) {
-  writableDir_ = dir;
+  writableDir_ = absolutePath(dir);
   if (!writableDir_.empty() && writableDir_.back() != '/') writableDir_ += '/';
 }
 

@@ -15,6 +15,8 @@ class FileSystem {
   // Back to a fresh state (no asset root, no search paths); for tests.
   static void reset();
 
+  // A relative directory is made absolute against the working directory, so full paths are
+  // always absolute and can be passed back in as names.
   void setAssetRoot(const std::string& dir);
   const std::string& assetRoot() const { return assetRoot_; }
   void addSearchPath(const std::string& path);

@@ -65,6 +65,20 @@ TEST_F(FileSystemTest, AbsoluteNamesAndSearchPaths) {
   EXPECT_EQ(files.fullPath((other / "none.txt").string()), "");
 }
 
+TEST_F(FileSystemTest, FullPathsFromARelativeRootCanBeLookedUpAgain) {
+  write("medium/fonts/f.fnt", "font");
+  const fs::path previous = fs::current_path();
+  fs::current_path(root_.parent_path());
+  FileSystem& files = FileSystem::instance();
+  files.setAssetRoot(root_.filename().string());
+  files.addSearchPath("medium");
+  const std::string full = files.fullPath("fonts/f.fnt");
+  EXPECT_EQ(full, (root_ / "medium/fonts/f.fnt").string());
+  EXPECT_EQ(files.readText(full).value_or(""), "font");
+  EXPECT_EQ(files.assetName(full), "medium/fonts/f.fnt");
+  fs::current_path(previous);
+}
+
 TEST_F(FileSystemTest, ReadsWholeFilesAndLogsMissingOnes) {
   FileSystem& files = FileSystem::instance();
   write("bin", std::string("a\0b\xff", 4));
