@@ -116,6 +116,21 @@ TEST_F(AppsShelfTest, LanguageChangeDownloadsTheNewPictureOverTheOldButton) {
   EXPECT_EQ(shelf_->getPanelState(), AppsShelf::PanelState::Opening);
 }
 
+TEST_F(AppsShelfTest, APictureStillOnItsWayWhenTheLanguageChangesNeverCoversTheNewOne) {
+  server_.answer("/en/icon.png", LoopbackServer::Answer::Held, 40, 40);
+  build();
+  ASSERT_TRUE(runUntil([&] { return server_.hits("/en/icon.png") == 1; }));
+  LocalizationManager::changeLocalTo(Local::Russian);
+  ASSERT_TRUE(runUntil([&] { return buttons().size() == 1; }));
+  server_.release();
+  ASSERT_TRUE(waitForDownloads());
+  runFor(0.2);
+  ASSERT_EQ(buttons().size(), 1u);
+  engine::Image saved;
+  ASSERT_TRUE(saved.initWithFile(imagePath()));
+  EXPECT_EQ(saved.width(), 150) << "the Russian picture";
+}
+
 TEST_F(AppsShelfTest, ButtonSlidesThePanelUpWithThePageAndCloseSlidesItAway) {
   build();
   ASSERT_TRUE(runUntil([&] { return !buttons().empty(); }));
