@@ -7,6 +7,6 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [[ " $* " != *" --headless "* ]]; then
   echo "play: no display found; playing a short headless demo instead"
-  exec build/dotgame --headless --demo build/demo "$@"
+  exec python3 packaging/demo.py --game build/dotgame --out build/demo
 fi
 exec build/dotgame "$@"
