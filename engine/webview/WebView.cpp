@@ -6,6 +6,9 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/StateWriting.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/Touch.h"
+#include "engine/events/TouchListener.h"
 #include "engine/scene/RenderQueue.h"
 #include "engine/scene/SystemLabel.h"
 #include "engine/webview/HeadlessWebViewBackend.h"
@@ -62,6 +65,15 @@ WebView::~WebView() {
 bool WebView::init() {
   if (!Node::init()) return false;
   setAnchorPoint({0.5f, 0.5f});
+  // A page is a native view over the game: touches on it belong to the page, never to what
+  // the game draws underneath.
+  TouchListener* listener = TouchListener::create();
+  listener->setSwallowTouches(true);
+  listener->onBegan = [this](Touch* touch, TouchEvent*) {
+    Vec2 local = parent() != nullptr ? parent()->convertToNodeSpace(touch->location()) : touch->location();
+    return isVisible() && boundingBox().containsPoint(local);
+  };
+  EventDispatcher::instance().addTouchListener(listener, this);
   return true;
 }
 

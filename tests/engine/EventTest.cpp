@@ -11,6 +11,7 @@
 #include "engine/events/TouchListener.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Node.h"
+#include "engine/webview/WebView.h"
 #include "tests/engine/EngineFixture.h"
 
 namespace enginetest {
@@ -51,6 +52,24 @@ class EventTest : public EngineFixture {
   }
   std::vector<std::string> log;
 };
+
+TEST_F(EventTest, AWebViewKeepsTouchesOnItsPageFromWhatLiesBelow) {
+  Node* page = child(scene_, 0);
+  listen(page, "page", true);
+  engine::WebView* view = engine::WebView::create();
+  view->setContentSize({100, 100});
+  view->setPosition(60, 60);  // covers 10..110 on both axes
+  scene_->addChild(view, 1);
+  step();
+
+  press();  // at (10, 10): on the page's edge
+  EXPECT_TRUE(log.empty());
+
+  touch(TouchPhase::Began, 200, 200);
+  touch(TouchPhase::Ended, 200, 200);
+  step();
+  EXPECT_EQ(log, (std::vector<std::string>{"page:began", "page:ended"}));
+}
 
 TEST_F(EventTest, NodeDrawnLastHearsFirst) {
   Node* page = child(scene_, 0);
