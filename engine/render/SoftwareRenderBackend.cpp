@@ -237,11 +237,41 @@ bool insideTexture(const SoftwareTexture* texture, const TextureWalk& walk, int 
          std::max(walk.t, lastT) < limitT;
 }
 
+// The common case of an upright sprite: the texture row pair and its vertical weight stay the
+// same along the span, so only the horizontal position moves.
+void uprightSpan(uint8_t* dst, int count, const SoftwareTexture* texture, TextureWalk walk) {
+  const int w = texture->width();
+  const uint8_t* row0 = texture->pixels() + size_t(walk.t >> 16) * size_t(w) * 4;
+  const uint8_t* row1 = row0 + size_t(w) * 4;
+  const uint32_t fy = uint32_t((walk.t >> 8) & 0xff);
+  const Lanes8 topWeight = Lanes8{} + uint16_t(256 - fy), bottomWeight = Lanes8{} + uint16_t(fy);
+  for (int i = 0; i < count; ++i, dst += 4, walk.s += walk.sStep) {
+    const size_t x0 = size_t(walk.s >> 16) * 4;
+    const uint32_t fx = uint32_t((walk.s >> 8) & 0xff);
+    Bytes8 topBytes, bottomBytes;
+    memcpy(&topBytes, row0 + x0, 8);
+    memcpy(&bottomBytes, row1 + x0, 8);
+    const Lanes8 column = (__builtin_convertvector(topBytes, Lanes8) * topWeight +
+                           __builtin_convertvector(bottomBytes, Lanes8) * bottomWeight + 128) >> 8;
+    const Lanes4 left = __builtin_shufflevector(column, column, 0, 1, 2, 3);
+    const Lanes4 right = __builtin_shufflevector(column, column, 4, 5, 6, 7);
+    const Lanes4 mixed = (left * uint16_t(256 - fx) + right * uint16_t(fx) + 128) >> 8;
+    const Bytes4 bytes = __builtin_convertvector(mixed, Bytes4);
+    uint32_t texel;
+    memcpy(&texel, &bytes, 4);
+    blendPacked(dst, texel);
+  }
+}
+
 template <bool kTextured, bool kVarying>
 void drawSpan(uint8_t* dst, int count, int x, int y, const SpanSetup& setup, const SoftwareTexture* texture) {
   if constexpr (kTextured) {
     const TextureWalk walk = startWalk(setup, x, y);
     if (insideTexture(texture, walk, count)) {
+      if (!kVarying && setup.flatWhite && walk.tStep == 0) {  // sprites, backgrounds
+        uprightSpan(dst, count, texture, walk);
+        return;
+      }
       texturedSpan<false, kVarying>(dst, count, x, y, setup, texture, walk);
     } else {
       texturedSpan<true, kVarying>(dst, count, x, y, setup, texture, walk);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/image/Image.h"
@@ -128,6 +130,66 @@ TEST(SoftwareRender, SamplesTexturesBilinearlyWithClamp) {
   EXPECT_EQ(pixel(exact, 1, 0)[0], 255);
   EXPECT_EQ(pixel(exact, 1, 0)[1], 0);
   EXPECT_EQ(pixel(exact, 1, 0)[2], 255);
+}
+
+// Every pixel against the sampling rule computed directly: the texel grid's centres at
+// (i + 0.5) / size, bilinear between the four around the pixel centre's texture coordinate,
+// edges held. Upright, rotated and tinted quads take different paths through the rasteriser.
+TEST(SoftwareRender, TexturedPixelsFollowTheSamplingRule) {
+  const int tw = 48, th = 36;
+  std::vector<uint8_t> texels(tw * th * 4);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t((i * 73 + 11) % 256);
+  for (size_t i = 3; i < texels.size(); i += 4) texels[i] = 255;
+  auto reference = [&](double u, double v, int channel) {
+    const double s = u * tw - 0.5, t = v * th - 0.5;
+    const int x0 = int(std::floor(s)), y0 = int(std::floor(t));
+    const double fx = s - x0, fy = t - y0;
+    auto texel = [&](int x, int y) {
+      x = std::clamp(x, 0, tw - 1);
+      y = std::clamp(y, 0, th - 1);
+      return double(texels[(size_t(y) * tw + x) * 4 + channel]);
+    };
+    const double top = texel(x0, y0) * (1 - fx) + texel(x0 + 1, y0) * fx;
+    const double bottom = texel(x0, y0 + 1) * (1 - fx) + texel(x0 + 1, y0 + 1) * fx;
+    return top * (1 - fy) + bottom * fy;
+  };
+  struct Case {
+    const char* name;
+    double angle;  // radians, about the quad's centre
+    uint8_t tint;
+    double scale;  // pixels a texel
+  };
+  for (const Case& c : {Case{"upright", 0, 255, 0.77}, Case{"rotated", 0.3, 255, 0.77},
+                        Case{"tinted", 0, 128, 0.77}, Case{"magnified", 0, 255, 1.9}}) {
+    SCOPED_TRACE(c.name);
+    SoftwareRenderBackend backend(100, 80);
+    auto texture = backend.createTexture(tw, th, texels.data());
+    backend.beginFrame(0, 0, 0);
+    // Corners off the pixel grid.
+    const double cx = 49.7, cy = 39.2, hw = tw * c.scale / 2, hh = th * c.scale / 2;
+    const double cosA = std::cos(c.angle), sinA = std::sin(c.angle);
+    auto corner = [&](double dx, double dy, float u, float v) {
+      return vertex(float(cx + dx * cosA - dy * sinA), float(cy + dx * sinA + dy * cosA), c.tint, c.tint, c.tint, 255,
+                    u, v);
+    };
+    const RenderVertex quad[] = {corner(-hw, -hh, 0, 0), corner(hw, -hh, 1, 0), corner(hw, hh, 1, 1),
+                                 corner(-hw, hh, 0, 1)};
+    const uint32_t indices[] = {0, 1, 2, 0, 2, 3};
+    backend.drawTriangles(texture.get(), quad, indices);
+    int checked = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 100; ++x) {
+        // The pixel centre in the quad's own frame, then as texture coordinates.
+        const double px = x + 0.5 - cx, py = y + 0.5 - cy;
+        const double qx = px * cosA + py * sinA, qy = -px * sinA + py * cosA;
+        const double u = (qx + hw) / (2 * hw), v = (qy + hh) / (2 * hh);
+        if (u < 0.01 || u > 0.99 || v < 0.01 || v > 0.99) continue;  // edge pixels: coverage, not sampling
+        ++checked;
+        for (int k = 0; k < 3; ++k)
+          ASSERT_NEAR(pixel(backend, x, y)[k], reference(u, v, k) * c.tint / 255, 2.0) << x << "," << y << " ch " << k;
+      }
+    EXPECT_GT(checked, 300);
+  }
 }
 
 TEST(SoftwareRender, InterpolatesVertexColours) {
