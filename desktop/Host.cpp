@@ -15,6 +15,7 @@
 #include "engine/platform/Services.h"
 #include "engine/render/SdlRenderBackend.h"
 #include "engine/render/SdlWindow.h"
+#include "engine/render/DeferredRenderBackend.h"
 #include "engine/render/SoftwareRenderBackend.h"
 
 namespace desktop {
@@ -106,7 +107,9 @@ int Host::run() {
   std::unique_ptr<engine::RenderBackend> backend;
   std::unique_ptr<HostDevice> device;
   if (options_.headless) {
-    backend = std::make_unique<engine::SoftwareRenderBackend>(options_.width, options_.height);
+    // Rasterised only when a screenshot is taken: scripted runs step many frames and look at few.
+    backend = std::make_unique<engine::DeferredRenderBackend>(
+        std::make_unique<engine::SoftwareRenderBackend>(options_.width, options_.height));
     device = std::make_unique<HeadlessDevice>();
   } else {
     window = engine::SdlWindow::open("dotgame", options_.width, options_.height);
