@@ -43,13 +43,8 @@ class AbstractGameLayer : public engine::Layer {
   // object is destroyed when its initialisation fails.
   template <typename T>
   static T* createLayer() {
-    T* layer = new (std::nothrow) T();
-    if (layer != nullptr && layer->init()) {
-      layer->autorelease();
-      return layer;
-    }
-    delete layer;
-    return nullptr;
+    return engine::autoreleasedIfInitialised(new (std::nothrow) T(),
+                                             [&](T& layer) { return layer.init(); });
   }
 
   virtual void backKeyPressed() = 0;

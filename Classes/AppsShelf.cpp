@@ -35,13 +35,8 @@ const char* panelStateName(AppsShelf::PanelState state) {
 }  // namespace
 
 AppsShelf* AppsShelf::createOnLayer(engine::Layer* host) {
-  auto* shelf = new (std::nothrow) AppsShelf();
-  if (shelf != nullptr && shelf->initOnLayer(host)) {
-    shelf->autorelease();
-    return shelf;
-  }
-  delete shelf;
-  return nullptr;
+  return engine::autoreleasedIfInitialised(new (std::nothrow) AppsShelf(),
+                                           [&](AppsShelf& shelf) { return shelf.initOnLayer(host); });
 }
 
 AppsShelf::~AppsShelf() {

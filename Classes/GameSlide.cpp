@@ -14,13 +14,8 @@ constexpr const char* kTag = "GameSlide";
 }
 
 GameSlide* GameSlide::createWithType(PictureName type) {
-  auto* slide = new (std::nothrow) GameSlide();
-  if (slide != nullptr && slide->initWithType(type)) {
-    slide->autorelease();
-    return slide;
-  }
-  delete slide;
-  return nullptr;
+  return engine::autoreleasedIfInitialised(new (std::nothrow) GameSlide(),
+                                           [&](GameSlide& slide) { return slide.initWithType(type); });
 }
 
 bool GameSlide::initWithType(PictureName type) {

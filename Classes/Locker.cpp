@@ -7,13 +7,8 @@
 #include "engine/events/TouchListener.h"
 
 Locker* Locker::create(std::string path) {
-  auto* lock = new (std::nothrow) Locker();
-  if (lock != nullptr && lock->init(std::move(path))) {
-    lock->autorelease();
-    return lock;
-  }
-  if (lock != nullptr) lock->release();
-  return nullptr;
+  return engine::autoreleasedIfInitialised(new (std::nothrow) Locker(),
+                                           [&](Locker& lock) { return lock.init(std::move(path)); });
 }
 
 Locker::~Locker() {

@@ -10,13 +10,8 @@
 #include "engine/events/TouchListener.h"
 
 MainImage* MainImage::createWithFileName(std::string fileName, std::string soundName) {
-  auto* image = new (std::nothrow) MainImage();
-  if (image != nullptr && image->initWithFileName(std::move(fileName), std::move(soundName))) {
-    image->autorelease();
-    return image;
-  }
-  delete image;
-  return nullptr;
+  return engine::autoreleasedIfInitialised(new (std::nothrow) MainImage(),
+                                           [&](MainImage& image) { return image.initWithFileName(std::move(fileName), std::move(soundName)); });
 }
 
 bool MainImage::initWithFileName(std::string fileName, std::string name) {

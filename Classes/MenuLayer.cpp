@@ -25,13 +25,8 @@ constexpr const char* kDropUpImage = "menuItems/menu_dropup_active.png";
 }  // namespace
 
 MenuLayer* MenuLayer::create() {
-  auto* layer = new (std::nothrow) MenuLayer();
-  if (layer != nullptr && layer->init()) {
-    layer->autorelease();
-    return layer;
-  }
-  delete layer;
-  return nullptr;
+  return engine::autoreleasedIfInitialised(new (std::nothrow) MenuLayer(),
+                                           [&](MenuLayer& layer) { return layer.init(); });
 }
 
 bool MenuLayer::init() {

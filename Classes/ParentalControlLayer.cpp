@@ -25,13 +25,8 @@ constexpr const char* kNumberWordKeys[ParentalControlLayer::kLockerCount] = {
 }  // namespace
 
 ParentalControlLayer* ParentalControlLayer::createWithPosition(engine::Vec2 point) {
-  auto* gate = new (std::nothrow) ParentalControlLayer();
-  if (gate != nullptr && gate->initWithPosition(point)) {
-    gate->autorelease();
-    return gate;
-  }
-  delete gate;
-  return nullptr;
+  return engine::autoreleasedIfInitialised(new (std::nothrow) ParentalControlLayer(),
+                                           [&](ParentalControlLayer& gate) { return gate.initWithPosition(point); });
 }
 
 bool ParentalControlLayer::initWithPosition(engine::Vec2 point) {

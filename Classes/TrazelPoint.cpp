@@ -21,13 +21,8 @@ constexpr const char* kFont = "fonts/roboto_white_36/font.fnt";
 }  // namespace
 
 TrazelPoint* TrazelPoint::create(float x, float y, int number) {
-  auto* point = new (std::nothrow) TrazelPoint();
-  if (point != nullptr && point->initWithStartPoint(x, y, number)) {
-    point->autorelease();
-    return point;
-  }
-  delete point;
-  return nullptr;
+  return engine::autoreleasedIfInitialised(new (std::nothrow) TrazelPoint(),
+                                           [&](TrazelPoint& point) { return point.initWithStartPoint(x, y, number); });
 }
 
 bool TrazelPoint::initWithStartPoint(float x, float y, int startNumber) {

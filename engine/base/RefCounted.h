@@ -4,12 +4,9 @@
 // reference at the end of the frame. Everything else in the engine uses plain RAII.
 // Main thread only.
 //
-// The creation shape the game uses:
+// The creation shape every kind shares (see autoreleasedIfInitialised below):
 //   static Thing* create() {
-//     auto* thing = new (std::nothrow) Thing();
-//     if (thing && thing->init()) { thing->autorelease(); return thing; }
-//     delete thing;
-//     return nullptr;
+//     return autoreleasedIfInitialised(new (std::nothrow) Thing(), [](Thing& t) { return t.init(); });
 //   }
 // The caller then adds the object to a parent or retains it before the frame ends.
 namespace engine {
@@ -35,5 +32,20 @@ class RefCounted {
  private:
   int referenceCount_ = 1;
 };
+
+// Finishes a creation: `object` comes straight from new (std::nothrow). When it was allocated and
+// `init(*object)` succeeds it is returned autoreleased; otherwise it is destroyed and null comes
+// back, so a half-initialised object never escapes.
+template <class T, class Init>
+T* autoreleasedIfInitialised(T* object, Init&& init) {
+  if (object != nullptr && init(*object)) {
+    object->autorelease();
+    return object;
+  }
+  // Released rather than deleted: destructors of reference-counted kinds are not public, and the
+  // creator's reference is the only one, so this destroys it.
+  if (object != nullptr) static_cast<RefCounted*>(object)->release();
+  return nullptr;
+}
 
 }  // namespace engine

@@ -68,13 +68,8 @@ std::vector<uint32_t> decodeUtf8(const std::string& text) {
 
 BitmapLabel* BitmapLabel::create(const std::string& text, const std::string& fontFile, float maxLineWidth,
                                  TextAlignment alignment, Vec2 imageOffset) {
-  auto* label = new (std::nothrow) BitmapLabel();
-  if (label && label->initWithFont(text, fontFile, maxLineWidth, alignment, imageOffset)) {
-    label->autorelease();
-    return label;
-  }
-  delete label;
-  return nullptr;
+  return autoreleasedIfInitialised(new (std::nothrow) BitmapLabel(),
+                                   [&](BitmapLabel& label) { return label.initWithFont(text, fontFile, maxLineWidth, alignment, imageOffset); });
 }
 
 BitmapLabel::~BitmapLabel() {

@@ -9,23 +9,13 @@
 namespace engine {
 
 ColorLayer* ColorLayer::create(Color4B color) {
-  auto* layer = new (std::nothrow) ColorLayer();
-  if (layer && layer->initWithColor(color)) {
-    layer->autorelease();
-    return layer;
-  }
-  delete layer;
-  return nullptr;
+  return autoreleasedIfInitialised(new (std::nothrow) ColorLayer(),
+                                   [&](ColorLayer& layer) { return layer.initWithColor(color); });
 }
 
 ColorLayer* ColorLayer::create(Color4B color, float width, float height) {
-  auto* layer = new (std::nothrow) ColorLayer();
-  if (layer && layer->initWithColor(color, width, height)) {
-    layer->autorelease();
-    return layer;
-  }
-  delete layer;
-  return nullptr;
+  return autoreleasedIfInitialised(new (std::nothrow) ColorLayer(),
+                                   [&](ColorLayer& layer) { return layer.initWithColor(color, width, height); });
 }
 
 bool ColorLayer::initWithColor(Color4B color) {

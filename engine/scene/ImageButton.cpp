@@ -7,13 +7,8 @@
 namespace engine {
 
 ImageButton* ImageButton::create(const std::string& normalImage, const std::string& pressedImage, Callback callback) {
-  auto* item = new (std::nothrow) ImageButton();
-  if (item && item->initWithImages(normalImage, pressedImage, std::move(callback))) {
-    item->autorelease();
-    return item;
-  }
-  delete item;
-  return nullptr;
+  return autoreleasedIfInitialised(new (std::nothrow) ImageButton(),
+                                   [&](ImageButton& item) { return item.initWithImages(normalImage, pressedImage, std::move(callback)); });
 }
 
 bool ImageButton::initWithImages(const std::string& normalImage, const std::string& pressedImage, Callback callback) {

@@ -9,13 +9,7 @@
 namespace engine {
 
 Layer* Layer::create() {
-  auto* layer = new (std::nothrow) Layer();
-  if (layer && layer->init()) {
-    layer->autorelease();
-    return layer;
-  }
-  delete layer;
-  return nullptr;
+  return autoreleasedIfInitialised(new (std::nothrow) Layer(), [&](Layer& layer) { return layer.init(); });
 }
 
 Layer::~Layer() {

@@ -10,13 +10,7 @@
 namespace engine {
 
 Menu* Menu::create() {
-  auto* menu = new (std::nothrow) Menu();
-  if (menu && menu->init()) {
-    menu->autorelease();
-    return menu;
-  }
-  delete menu;
-  return nullptr;
+  return autoreleasedIfInitialised(new (std::nothrow) Menu(), [&](Menu& menu) { return menu.init(); });
 }
 
 Menu* Menu::create(std::initializer_list<ImageButton*> items) {

@@ -40,13 +40,7 @@ bool drawsBefore(const Node* a, unsigned long arrivalA, const Node* b, unsigned 
 }  // namespace
 
 Node* Node::create() {
-  auto* node = new (std::nothrow) Node();
-  if (node && node->init()) {
-    node->autorelease();
-    return node;
-  }
-  delete node;
-  return nullptr;
+  return autoreleasedIfInitialised(new (std::nothrow) Node(), [&](Node& node) { return node.init(); });
 }
 
 Node::Node() = default;

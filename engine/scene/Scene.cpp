@@ -7,13 +7,7 @@
 namespace engine {
 
 Scene* Scene::create() {
-  auto* scene = new (std::nothrow) Scene();
-  if (scene && scene->init()) {
-    scene->autorelease();
-    return scene;
-  }
-  delete scene;
-  return nullptr;
+  return autoreleasedIfInitialised(new (std::nothrow) Scene(), [&](Scene& scene) { return scene.init(); });
 }
 
 bool Scene::init() {

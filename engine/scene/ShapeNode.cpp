@@ -10,13 +10,8 @@
 namespace engine {
 
 ShapeNode* ShapeNode::create(float lineWidth) {
-  auto* node = new (std::nothrow) ShapeNode();
-  if (node && node->initWithLineWidth(lineWidth)) {
-    node->autorelease();
-    return node;
-  }
-  delete node;
-  return nullptr;
+  return autoreleasedIfInitialised(new (std::nothrow) ShapeNode(),
+                                   [&](ShapeNode& node) { return node.initWithLineWidth(lineWidth); });
 }
 
 bool ShapeNode::initWithLineWidth(float lineWidth) {

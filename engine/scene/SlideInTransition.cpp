@@ -11,13 +11,8 @@
 namespace engine {
 
 SlideInTransition* SlideInTransition::create(float duration, Scene* scene, SlideFrom from) {
-  auto* transition = new (std::nothrow) SlideInTransition();
-  if (transition && transition->initWithScene(duration, scene, from)) {
-    transition->autorelease();
-    return transition;
-  }
-  delete transition;
-  return nullptr;
+  return autoreleasedIfInitialised(new (std::nothrow) SlideInTransition(),
+                                   [&](SlideInTransition& transition) { return transition.initWithScene(duration, scene, from); });
 }
 
 SlideInTransition::~SlideInTransition() {

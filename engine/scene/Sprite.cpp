@@ -10,23 +10,13 @@
 namespace engine {
 
 Sprite* Sprite::create() {
-  auto* sprite = new (std::nothrow) Sprite();
-  if (sprite && sprite->init()) {
-    sprite->autorelease();
-    return sprite;
-  }
-  delete sprite;
-  return nullptr;
+  return autoreleasedIfInitialised(new (std::nothrow) Sprite(),
+                                   [&](Sprite& sprite) { return sprite.init(); });
 }
 
 Sprite* Sprite::create(const std::string& name) {
-  auto* sprite = new (std::nothrow) Sprite();
-  if (sprite && sprite->initWithFile(name)) {
-    sprite->autorelease();
-    return sprite;
-  }
-  delete sprite;
-  return nullptr;
+  return autoreleasedIfInitialised(new (std::nothrow) Sprite(),
+                                   [&](Sprite& sprite) { return sprite.initWithFile(name); });
 }
 
 Sprite::~Sprite() {

@@ -15,13 +15,8 @@
 namespace engine {
 
 SystemLabel* SystemLabel::create(const std::string& text, const std::string& fontName, float fontSize) {
-  auto* label = new (std::nothrow) SystemLabel();
-  if (label && label->initWithText(text, fontName, fontSize)) {
-    label->autorelease();
-    return label;
-  }
-  delete label;
-  return nullptr;
+  return autoreleasedIfInitialised(new (std::nothrow) SystemLabel(),
+                                   [&](SystemLabel& label) { return label.initWithText(text, fontName, fontSize); });
 }
 
 SystemLabel::~SystemLabel() {

@@ -45,13 +45,7 @@ constexpr float kAddressFontSize = 20;
 }  // namespace
 
 WebView* WebView::create() {
-  auto* view = new (std::nothrow) WebView();
-  if (view && view->init()) {
-    view->autorelease();
-    return view;
-  }
-  delete view;
-  return nullptr;
+  return autoreleasedIfInitialised(new (std::nothrow) WebView(), [&](WebView& view) { return view.init(); });
 }
 
 WebView::WebView() : viewId_(registry().nextId++) { registry().views.push_back(this); }
