@@ -39,8 +39,8 @@ void tracingOctopusFrame(benchmark::State& state) {
 
 // setActive(true) for every picture in turn, the textures uploaded to the software renderer,
 // from a page cleared beforehand (not timed) so each deal decodes its files afresh.
-void dealPicture(benchmark::State& state) {
-  PerfGame game(std::make_unique<engine::SoftwareRenderBackend>(1366, 768), {0});
+void deal(benchmark::State& state, std::unique_ptr<engine::RenderBackend> renderer) {
+  PerfGame game(std::move(renderer), {0});
   if (!game.ok()) return state.SkipWithError("no play scene");
   int value = 0;
   for (auto _ : state) {
@@ -55,18 +55,21 @@ void dealPicture(benchmark::State& state) {
   }
 }
 
+void dealPicture(benchmark::State& state) { deal(state, std::make_unique<engine::SoftwareRenderBackend>(1366, 768)); }
+// The same without the renderer's copy of the pixels (the upload), to tell the two apart.
+void dealPictureWithoutUpload(benchmark::State& state) { deal(state, std::make_unique<NullRenderBackend>(1366, 768)); }
+
 std::vector<uint8_t> readAsset(const std::string& name) {
   std::ifstream in(engine::FileSystem::instance().fullPath(name), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The floor: reading the same background and picture files and decoding them to RGBA with
-// libpng's simplified reader, nothing else.
+// libpng's simplified reader into a fresh buffer each time (as a deal gets), nothing else.
 void libpngSameTwoFiles(benchmark::State& state) {
   PerfGame game(std::make_unique<NullRenderBackend>(1366, 768), {0});  // for the search paths
   if (!game.ok()) return state.SkipWithError("no play scene");
   int value = 0;
-  std::vector<uint8_t> pixels;
   for (auto _ : state) {
     const GameSlide::CatalogueEntry* entry = GameSlide::catalogueEntry(static_cast<GameSlide::PictureName>(value));
     value = (value + 1) % GameSlide::kPictureCount;
@@ -76,9 +79,9 @@ void libpngSameTwoFiles(benchmark::State& state) {
       image.version = PNG_IMAGE_VERSION;
       if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return state.SkipWithError(name);
       image.format = PNG_FORMAT_RGBA;
-      pixels.resize(PNG_IMAGE_SIZE(image));
-      if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return state.SkipWithError(name);
-      benchmark::DoNotOptimize(pixels.data());
+      std::unique_ptr<uint8_t[]> pixels(new uint8_t[PNG_IMAGE_SIZE(image)]);
+      if (!png_image_finish_read(&image, nullptr, pixels.get(), 0, nullptr)) return state.SkipWithError(name);
+      benchmark::DoNotOptimize(pixels.get());
     }
   }
 }
@@ -88,5 +91,6 @@ void libpngSameTwoFiles(benchmark::State& state) {
 BENCHMARK(tracingOctopusFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 // Whole rounds of the catalogue, so both run over the same files.
 BENCHMARK(dealPicture)->Unit(benchmark::kMillisecond)->Iterations(GameSlide::kPictureCount * 2);
+BENCHMARK(dealPictureWithoutUpload)->Unit(benchmark::kMillisecond)->Iterations(GameSlide::kPictureCount * 2);
 BENCHMARK(libpngSameTwoFiles)->Unit(benchmark::kMillisecond)->Iterations(GameSlide::kPictureCount * 2);
 BENCHMARK_MAIN();
