@@ -44,30 +44,48 @@ def evict():
         except OSError:
             pass
 
-def timed(args, cold):
+def timed(args, cold, marker=None):
+    """Seconds from the start to `marker` appearing (the state the run writes after its one
+    frame), or to the exit when there is no marker; and to the exit."""
     if cold:
         evict()
+    if marker and os.path.exists(marker):
+        os.unlink(marker)
     start = time.perf_counter()
-    subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    return time.perf_counter() - start
+    process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    first = None
+    while process.poll() is None:
+        if marker and first is None and os.path.exists(marker):
+            first = time.perf_counter() - start
+        time.sleep(0.0002)
+    end = time.perf_counter() - start
+    if process.returncode != 0:
+        sys.exit("start-up: %s failed" % args)
+    if marker and first is None and os.path.exists(marker):
+        first = end
+    return (first if marker else end), end
 
 with tempfile.TemporaryDirectory() as data:
+    marker = os.path.join(data, "first-frame.json")
     game = [host, "--headless", "--frames", "1", "--assets", assets, "--data-dir", data,
-            "--locale", "en_US.UTF-8", "--epoch", "0"]
+            "--locale", "en_US.UTF-8", "--epoch", "0", "--state", marker]
     baseline = [host, "--help"]
     for _ in range(3):
-        timed(game, False)
+        timed(game, False, marker)
     figures = {}
     for label, cold in (("warm", False), ("cold", True)):
-        g, b = [], []
+        g, whole, b = [], [], []
         for _ in range(15):  # interleaved, so load on the machine hits both alike
-            g.append(timed(game, cold))
-            b.append(timed(baseline, cold))
+            first, end = timed(game, cold, marker)
+            g.append(first)
+            whole.append(end)
+            b.append(timed(baseline, cold)[1])
         figures[label] = {"firstFrameMs": round(statistics.median(g) * 1000, 1),
+                          "wholeRunMs": round(statistics.median(whole) * 1000, 1),
                           "hostHelpMs": round(statistics.median(b) * 1000, 1),
                           "ratio": round(statistics.median(g) / statistics.median(b), 2)}
-        print("start-up %s: first splash frame %.1f ms (median of 15), host --help %.1f ms, ratio %.2f; target < 150 ms warm"
-              % (label, figures[label]["firstFrameMs"], figures[label]["hostHelpMs"], figures[label]["ratio"]))
+        print("start-up %s: first splash frame %.1f ms (whole run %.1f ms), host --help %.1f ms, ratio %.2f (medians of 15); target < 150 ms warm"
+              % (label, figures[label]["firstFrameMs"], figures[label]["wholeRunMs"], figures[label]["hostHelpMs"], figures[label]["ratio"]))
 json.dump(figures, open(out, "w"), indent=1)
 EOF
     ;;
@@ -85,10 +103,8 @@ print("memory: texture cache at the end: %d textures: %s" % (len(m["textures"]),
     echo "== frame"
     frames=600
     out=$tree/callgrind.out
-    valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect='engine::Engine::frame(double)' \
-      env DOTGAME_ASSETS="$assets" "$tree/perf_frame_probe" "$frames" 2>"$tree/callgrind.log" >/dev/null ||
-      valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect='engine::Engine::frame(double)' \
-        "$tree/perf_frame_probe" "$frames" 2>"$tree/callgrind.log" >/dev/null
+    DOTGAME_ASSETS="$assets" valgrind --tool=callgrind --callgrind-out-file="$out" \
+      --toggle-collect='engine::Engine::frame(double)' "$tree/perf_frame_probe" "$frames" 2>"$tree/callgrind.log" >/dev/null
     ir=$(sed -n 's/^summary: *\([0-9]*\).*/\1/p' "$out" | head -n 1)
     [ -z "$ir" ] && ir=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$out" | head -n 1)
     echo "frame: $((ir / frames)) instructions per frame inside Engine::frame (callgrind, $frames frames tracing the octopus)"
@@ -106,15 +122,18 @@ print("frame: %.1f us CPU per frame = %.2f %% of the 16.7 ms budget (target <= 1
     echo "== asset build (2 cores)"
     atree=$root/build-rel/asset-tree
     rm -rf "$atree"
+    # Clean means no cached voices either: the sound generator keeps them under XDG_CACHE_HOME.
+    export XDG_CACHE_HOME=$atree/empty-cache
     cmake -S . -B "$atree" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
     start=$(date +%s.%N)
-    cmake --build "$atree" --target assets -j 2 | grep -E '^\[|assets:' | tail -n 5
+    cmake --build "$atree" --target assets -j 2 2>&1 | grep -E '^\[|assets:|sound:' | tail -n 6
     clean=$(echo "$(date +%s.%N) - $start" | bc)
     start=$(date +%s.%N)
     noop_output=$(cmake --build "$atree" --target assets -j 2)
     noop=$(echo "$(date +%s.%N) - $start" | bc)
     echo "$noop_output" | tail -n 2
-    work=$(ninja -C "$atree" -n assets | grep -c '^\[' || true)
+    # CMake's own check of the source globs always runs; count the steps after it.
+    work=$(ninja -C "$atree" -n assets | grep '^\[' | grep -vc 'globbed directories\|Re-running CMake' || true)
     printf 'assets: clean build %.1f s on 2 cores; no-op rebuild %.2f s with %s steps left to run (ratio %.4f)\n' \
       "$clean" "$noop" "$work" "$(echo "$noop / $clean" | bc -l)"
     printf '{"cleanSeconds": %.2f, "noopSeconds": %.3f, "noopSteps": %s}\n' "$clean" "$noop" "$work" >"$results/assets.json"
