@@ -49,6 +49,9 @@
 
 namespace fs = std::filesystem;
 
+// fontconfig keeps its configuration for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 // A quarter of the usual window in each direction, in the game's aspect. Frames are built but not
@@ -57,6 +60,12 @@ constexpr int kWidth = 342;
 constexpr int kHeight = 192;
 constexpr double kFrame = 1.0 / 60.0;
 constexpr double kSlowFrameSeconds = 0.7;
+// Unoptimised code under the sanitizers runs several times slower than the game ships.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSanitizerSlowdown = 4;
+#else
+constexpr double kSanitizerSlowdown = 1;
+#endif
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -218,12 +227,13 @@ class Monkey : public ::testing::Test {
     const auto start = std::chrono::steady_clock::now();
     engine_->frame(kFrame);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (seconds > kSlowFrameSeconds) fail("a frame took " + std::to_string(seconds) + " s");
+    if (seconds > kSlowFrameSeconds * kSanitizerSlowdown)
+      fail("a frame took " + std::to_string(seconds) + " s after " + lastEvent_);
   }
 
   void fail(const std::string& what) {
     if (failure_.empty()) {
-      failure_ = "seed " + std::to_string(seed_) + ", event " + std::to_string(event_) + ": " + what +
+      failure_ = "seed " + std::to_string(seed_) + ", event " + std::to_string(event_) + " (" + lastEvent_ + "): " + what +
                  " (reproduce with DOTGAME_MONKEY_SEED=" + std::to_string(seed_) + ")";
     }
   }
@@ -235,25 +245,38 @@ class Monkey : public ::testing::Test {
       // Moves towards targets (the tracing), the occasional cancel, else lifting the finger.
       if (roll < 80) {
         finger_ = pickTarget();
+        lastEvent_ = "move";
         engine_->touch(engine::TouchPhase::Moved, finger_.x, finger_.y);
       } else {
+        lastEvent_ = roll < 83 ? "cancel" : "up";
         engine_->touch(roll < 83 ? engine::TouchPhase::Cancelled : engine::TouchPhase::Ended, finger_.x, finger_.y);
         fingerDown_ = false;
       }
     } else if (roll < 80) {
       finger_ = pickTarget();
+      lastEvent_ = "down";
       engine_->touch(engine::TouchPhase::Began, finger_.x, finger_.y);
       fingerDown_ = true;
     } else if (roll < 82) {
       // Rare: a back press with the menu closed ends the game, and a relaunch replays the splash.
-      if (random_() % 20 == 0) engine_->keyReleased(engine::kKeyBack);
+      lastEvent_ = "nothing";
+      if (random_() % 20 == 0) {
+        lastEvent_ = "back";
+        engine_->keyReleased(engine::kKeyBack);
+      }
     } else if (roll < 84) {
+      lastEvent_ = "background and foreground";
       engine_->enterBackground();
       step();
       engine_->enterForeground();
+    } else {
+      lastEvent_ = "wait";
     }
-    // Mostly one frame per event, sometimes long enough for animations and the reveal to end.
-    const int frames = random_() % 10 == 0 ? 1 + static_cast<int>(random_() % 90) : 1;
+    lastEvent_ += " at " + std::to_string(static_cast<int>(finger_.x)) + "," + std::to_string(static_cast<int>(finger_.y));
+    // Often several events in one frame, as a quick finger gives them; now and then a wait long
+    // enough for the animations and the reveal to end.
+    const unsigned pace = random_() % 100;
+    const int frames = pace < 40 ? 0 : pace < 97 ? 1 : 1 + static_cast<int>(random_() % 90);
     for (int i = 0; i < frames && !engine_->programEnded(); ++i) step();
     if (engine_->programEnded()) {
       fingerDown_ = false;
@@ -313,6 +336,7 @@ class Monkey : public ::testing::Test {
   unsigned long seed_ = 0;
   long event_ = 0;
   std::string failure_;
+  std::string lastEvent_ = "launch";
   bool fingerDown_ = false;
   engine::Vec2 finger_;
   int launches_ = 0, relaunches_ = 0;
