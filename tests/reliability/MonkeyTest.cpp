@@ -317,6 +317,13 @@ class Monkey : public ::testing::Test {
       lastActive_ = active;
       lastPicture_ = active->getPictureValue();
     }
+    for (engine::Node* child : layer->children()) {
+      if (AppsShelf* shelf = dynamic_cast<AppsShelf*>(child)) {
+        const bool open = shelf->getPanelState() == AppsShelf::PanelState::Open;
+        if (open && !shelfWasOpen_) ++shelfOpenings_;
+        shelfWasOpen_ = open;
+      }
+    }
     if (active->isGameFinished() && !countedFinish_) {
       ++finished_;
       countedFinish_ = true;
@@ -344,6 +351,8 @@ class Monkey : public ::testing::Test {
   const GameScreen* lastActive_ = nullptr;
   int lastPicture_ = -2;
   bool countedFinish_ = false;
+  bool shelfWasOpen_ = false;
+  long shelfOpenings_ = 0;
 };
 
 TEST_F(Monkey, RandomPlayKeepsThePlaySceneConsistent) {
@@ -367,8 +376,12 @@ TEST_F(Monkey, RandomPlayKeepsThePlaySceneConsistent) {
       std::fflush(stdout);
     }
   }
-  std::printf("monkey: seed %lu, %ld events, %ld pictures dealt, %ld finished, %d relaunches\n", seed_, event_,
-              dealt_, finished_, relaunches_);
+  std::printf("monkey: seed %lu, %ld events, %ld pictures dealt, %ld finished, %ld panel openings, %d relaunches\n",
+              seed_, event_, dealt_, finished_, shelfOpenings_, relaunches_);
   EXPECT_TRUE(failure_.empty()) << failure_;
   EXPECT_GE(dealt_, pictures);
+  // The player must have reached every part of the scene, or the invariants proved little.
+  EXPECT_GT(finished_, 0);
+  EXPECT_GT(shelfOpenings_, 0);
+  EXPECT_GT(relaunches_, 0);
 }
