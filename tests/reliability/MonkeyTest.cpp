@@ -39,6 +39,7 @@
 #include "engine/events/NotificationHub.h"
 #include "engine/files/FileSystem.h"
 #include "engine/image/Image.h"
+#include "engine/net/HttpClient.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Services.h"
 #include "engine/scene/ImageButton.h"
@@ -222,8 +223,14 @@ class Monkey : public ::testing::Test {
     return point;
   }
 
-  // One frame, timed.
+  // One frame, timed. A download still under way is waited for and its completion run first,
+  // so that the run does not depend on how fast the server answers and replays from its seed.
   void step() {
+    engine::HttpClient& http = engine::HttpClient::shared();
+    for (int waited = 0; http.pendingCount() > 0 && waited < 5000; ++waited) {
+      http.dispatchCompletions();
+      if (http.pendingCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const auto start = std::chrono::steady_clock::now();
     engine_->frame(kFrame);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -280,10 +287,28 @@ class Monkey : public ::testing::Test {
     for (int i = 0; i < frames && !engine_->programEnded(); ++i) step();
     if (engine_->programEnded()) {
       fingerDown_ = false;
-      closeGame();
-      launchGame();
-      ++relaunches_;
+      relaunchAndCheckWhatPersists();
     }
+  }
+
+  // The switches come back as they were, and the new launch deals the front of the stored deck.
+  void relaunchAndCheckWhatPersists() {
+    const bool sound = Settings::isSoundEnabled(), music = Settings::isMusicEnabled();
+    const Local language = Settings::getCurrentLocal();
+    const std::string deck = engine::KeyValueStore::instance().getString(Settings::kShuffleArrayKey, "");
+    closeGame();
+    launchGame();
+    ++relaunches_;
+    // The deal comes with the play scene, after the splash.
+    for (int i = 0; i < 600 && gameLayer() == nullptr; ++i) step();
+    if (Settings::isSoundEnabled() != sound || Settings::isMusicEnabled() != music ||
+        Settings::getCurrentLocal() != language)
+      fail("a switch changed across the relaunch");
+    const std::vector<int> before = Utils::getArrayFromString(deck, ',');
+    const std::vector<int> after =
+        Utils::getArrayFromString(engine::KeyValueStore::instance().getString(Settings::kShuffleArrayKey, ""), ',');
+    if (before.size() > 1 && std::vector<int>(before.begin() + 1, before.end()) != after)
+      fail("the relaunch did not deal the front of the stored deck");
   }
 
   void checkInvariants() {
