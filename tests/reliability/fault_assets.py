@@ -118,6 +118,9 @@ def used_by_session(state):
     return used
 
 
+repeated = []  # cases whose file is named by more than one line: reported, not failed
+
+
 def one_case(args, places, used, users, name, label, content):
     with tempfile.TemporaryDirectory(prefix="dotgame-fault-") as work:
         root = tree_with(args.assets, work, name, content)
@@ -136,6 +139,8 @@ def one_case(args, places, used, users, name, label, content):
         naming = [line for line in stderr.splitlines() if line[:2] in ("W/", "E/", "F/") and base in line]
         if (name in used or name in users) and not naming:
             return "%s: no warning or error line names the file" % what
+        if len(naming) > 1:
+            repeated.append("%s: %d lines" % (what, len(naming)))
         screen = gh.active_screen(state)
         playing = screen is not None and screen.get("picture", -1) >= 0 and screen["picture"] != users.get(name, -2)
         if name not in INTERFACE and not playing:
@@ -202,7 +207,8 @@ def main():
                 failures.append("%s %s: listed as a known fault but now %s" % (case[0], case[1], result or "passes"))
             elif result:
                 failures.append(result)
-    print("fault_assets: %d cases over %d assets, %d failed" % (len(cases), len(names), len(failures)))
+    print("fault_assets: %d cases over %d assets, %d failed; %d named in more than one line%s" %
+          (len(cases), len(names), len(failures), len(repeated), (": " + "; ".join(sorted(repeated)[:8])) if repeated else ""))
     for failure in failures:
         print("FAIL " + failure)
     return 1 if failures else 0
