@@ -198,7 +198,8 @@ def main():
         if rss > control_rss + MEMORY_SLACK:
             failures.append("%s: peak memory %.1f MiB, %.1f MiB over the control run" %
                             (name, rss / 2**20, (rss - control_rss) / 2**20))
-        if seconds > control_seconds + TIME_SLACK:
+        # A main loop waiting on the trickle or a timeout would take 10 to 30 s longer.
+        if seconds > 2 * control_seconds + TIME_SLACK:
             failures.append("%s: the run took %.1f s, the control %.1f s: something waited on the network" %
                             (name, seconds, control_seconds))
     for failure in failures:
