@@ -47,10 +47,19 @@ DeferredRenderBackend::~DeferredRenderBackend() = default;
 int DeferredRenderBackend::frameWidth() const { return rasteriser_->frameWidth(); }
 int DeferredRenderBackend::frameHeight() const { return rasteriser_->frameHeight(); }
 
-std::unique_ptr<BackendTexture> DeferredRenderBackend::createTexture(int width, int height, const uint8_t* rgba) {
-  std::unique_ptr<BackendTexture> inner = rasteriser_->createTexture(width, height, rgba);
+namespace {
+std::unique_ptr<BackendTexture> shareForRecording(std::unique_ptr<BackendTexture> inner) {
   if (!inner) return nullptr;
   return std::make_unique<DeferredTexture>(std::shared_ptr<BackendTexture>(std::move(inner)));
+}
+}  // namespace
+
+std::unique_ptr<BackendTexture> DeferredRenderBackend::createTexture(int width, int height, const uint8_t* rgba) {
+  return shareForRecording(rasteriser_->createTexture(width, height, rgba));
+}
+
+std::unique_ptr<BackendTexture> DeferredRenderBackend::adoptTexture(Image&& image) {
+  return shareForRecording(rasteriser_->adoptTexture(std::move(image)));
 }
 
 void DeferredRenderBackend::beginFrame(uint8_t r, uint8_t g, uint8_t b) { drawing_->reset(r, g, b); }

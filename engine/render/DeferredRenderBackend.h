@@ -21,6 +21,7 @@ class DeferredRenderBackend : public RenderBackend {
   int frameWidth() const override;
   int frameHeight() const override;
   std::unique_ptr<BackendTexture> createTexture(int width, int height, const uint8_t* rgba) override;
+  std::unique_ptr<BackendTexture> adoptTexture(Image&& image) override;
   void beginFrame(uint8_t r, uint8_t g, uint8_t b) override;
   void drawTriangles(const BackendTexture* texture, std::span<const RenderVertex> vertices,
                      std::span<const uint32_t> indices) override;

@@ -39,6 +39,9 @@ class RenderBackend {
 
   // Null when the pixels cannot be uploaded (logs why).
   virtual std::unique_ptr<BackendTexture> createTexture(int width, int height, const uint8_t* rgba) = 0;
+  // The same from a decoded picture that the caller gives up: a backend that keeps pixels in
+  // memory takes the buffer over instead of copying it. By default it uploads a copy.
+  virtual std::unique_ptr<BackendTexture> adoptTexture(Image&& image);
 
   // One frame: begin (clears to the colour), any number of draws in painter's order, end.
   virtual void beginFrame(uint8_t r, uint8_t g, uint8_t b) = 0;

@@ -1,4 +1,4 @@
-// Every headless run, the tests' included, spends nearly all its time in this file; unoptimised
+// Every screenshot of a headless run, the tests' included, is rasterised here; unoptimised
 // (the debug and sanitizer builds) it is several times slower, so it is always optimised and
 // its per-pixel helpers are always inlined. The sanitizers still instrument it.
 #pragma GCC optimize("O2")
@@ -25,6 +25,8 @@ class SoftwareTexture final : public BackendTexture {
  public:
   SoftwareTexture(int width, int height, const uint8_t* rgba)
       : width_(width), height_(height), pixels_(rgba, rgba + size_t(width) * size_t(height) * 4) {}
+  SoftwareTexture(int width, int height, std::vector<uint8_t>&& rgba)
+      : width_(width), height_(height), pixels_(std::move(rgba)) {}
   SoftwareTexture(const SoftwareTexture&) = delete;
   SoftwareTexture& operator=(const SoftwareTexture&) = delete;
   int width() const override { return width_; }
@@ -409,6 +411,15 @@ std::unique_ptr<BackendTexture> SoftwareRenderBackend::createTexture(int width, 
                     width, height))
     return nullptr;
   return std::make_unique<SoftwareTexture>(width, height, rgba);
+}
+
+std::unique_ptr<BackendTexture> SoftwareRenderBackend::adoptTexture(Image&& image) {
+  const int width = image.width();
+  const int height = image.height();
+  if (!ENGINE_CHECK(width > 0 && height > 0 && image.pixels().size() == size_t(width) * size_t(height) * 4,
+                    "adoptTexture needs a decoded picture (got %dx%d)", width, height))
+    return nullptr;
+  return std::make_unique<SoftwareTexture>(width, height, std::move(image.pixels()));
 }
 
 void SoftwareRenderBackend::beginFrame(uint8_t r, uint8_t g, uint8_t b) {

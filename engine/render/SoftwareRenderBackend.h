@@ -22,6 +22,8 @@ class SoftwareRenderBackend : public RenderBackend {
 
   // Copies the pixels; never null for a valid size.
   std::unique_ptr<BackendTexture> createTexture(int width, int height, const uint8_t* rgba) override;
+  // Keeps the picture's own buffer: no copy.
+  std::unique_ptr<BackendTexture> adoptTexture(Image&& image) override;
 
   void beginFrame(uint8_t r, uint8_t g, uint8_t b) override;
   // Out-of-range indices make the whole call a programmer error (nothing drawn); triangles

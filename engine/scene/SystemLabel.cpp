@@ -51,7 +51,7 @@ bool SystemLabel::render(const std::string& text) {
     Image image;
     int pixels = std::max(1, static_cast<int>(std::lround(fontSize_)));
     if (!SystemFont::renderText(fontName_, pixels, text, image)) return false;  // logged there
-    texture = Texture::create(*backend, image, "");
+    texture = Texture::create(*backend, std::move(image), "");
     if (!texture) return false;
     texture->retain();
   }

@@ -8,22 +8,24 @@
 
 namespace engine {
 
-Texture* Texture::create(RenderBackend& backend, const Image& image, const std::string& path) {
+Texture* Texture::create(RenderBackend& backend, Image image, const std::string& path) {
   const char* label = path.empty() ? "<generated>" : path.c_str();
   if (image.empty()) {
     ENGINE_LOGE("texture", "no pixels to upload for %s", label);
     return nullptr;
   }
-  std::unique_ptr<BackendTexture> uploaded = backend.createTexture(image.width(), image.height(), image.pixels().data());
+  const int width = image.width();
+  const int height = image.height();
+  std::unique_ptr<BackendTexture> uploaded = backend.adoptTexture(std::move(image));
   if (!uploaded) {
-    ENGINE_LOGE("texture", "the renderer refused %s (%dx%d)", label, image.width(), image.height());
+    ENGINE_LOGE("texture", "the renderer refused %s (%dx%d)", label, width, height);
     return nullptr;
   }
   auto* texture = new (std::nothrow) Texture();
   if (!texture) return nullptr;
   texture->backend_ = std::move(uploaded);
-  texture->width_ = image.width();
-  texture->height_ = image.height();
+  texture->width_ = width;
+  texture->height_ = height;
   texture->path_ = path;
   texture->autorelease();
   return texture;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/base/RefCounted.h"
+#include "engine/image/Image.h"
 #include "engine/math/Size.h"
 #include "engine/render/RenderBackend.h"
 
@@ -17,7 +18,7 @@ class Texture : public RefCounted {
   // Uploads `image` through `backend`. Autoreleased; null (one log line naming `path`) when
   // the image is empty or the backend refuses it. `path` is the full path it came from, or
   // empty for generated pictures.
-  static Texture* create(RenderBackend& backend, const Image& image, const std::string& path);
+  static Texture* create(RenderBackend& backend, Image image, const std::string& path);
 
   const BackendTexture* backendTexture() const { return backend_.get(); }
   int pixelWidth() const { return width_; }

@@ -38,7 +38,7 @@ Texture* TextureCache::load(const std::string& name) {
   }
   Image image;
   if (!image.initWithFile(path)) return nullptr;  // Image logged why
-  Texture* texture = Texture::create(*backend_, image, path);
+  Texture* texture = Texture::create(*backend_, std::move(image), path);
   if (!texture) return nullptr;
   texture->retain();
   textures_[path] = texture;

@@ -46,4 +46,34 @@ TEST(DeferredRender, AReadFrameShowsExactlyWhatTheLastFrameDrew) {
   }
 }
 
+// Dealing a picture hands the decoded buffer over instead of copying it; what is drawn from it
+// must not change.
+TEST(DeferredRender, AnAdoptedPictureDrawsLikeACopiedOne) {
+  const std::vector<uint8_t> texels = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 9, 9, 9, 0};
+  const RenderVertex quad[] = {{0, 0, 255, 255, 255, 255, 0, 0},
+                               {16, 0, 255, 255, 255, 255, 1, 0},
+                               {16, 16, 255, 255, 255, 255, 1, 1},
+                               {0, 16, 255, 255, 255, 255, 0, 1}};
+  const uint32_t indices[] = {0, 1, 2, 0, 2, 3};
+  auto draw = [&](RenderBackend& backend, bool adopt) {
+    engine::Image picture;
+    EXPECT_TRUE(picture.initWithPixels(2, 2, texels));
+    std::unique_ptr<engine::BackendTexture> texture =
+        adopt ? backend.adoptTexture(std::move(picture)) : backend.createTexture(2, 2, texels.data());
+    EXPECT_TRUE(texture);
+    EXPECT_EQ(texture->width(), 2);
+    backend.beginFrame(0, 0, 0);
+    backend.drawTriangles(texture.get(), quad, indices);
+    backend.endFrame();
+    engine::Image frame;
+    EXPECT_TRUE(backend.readFrame(frame));
+    return frame.pixels();
+  };
+  engine::SoftwareRenderBackend copied(16, 16), adopted(16, 16);
+  engine::DeferredRenderBackend deferred(std::make_unique<engine::SoftwareRenderBackend>(16, 16));
+  const std::vector<uint8_t> expected = draw(copied, false);
+  EXPECT_EQ(draw(adopted, true), expected);
+  EXPECT_EQ(draw(deferred, true), expected);
+}
+
 }  // namespace
