@@ -3,6 +3,7 @@
 #include "GameLayer.h"
 #include "Utils.h"
 #include "engine/scene/Sprite.h"
+#include "engine/textures/TextureCache.h"
 
 SplashScreen* SplashScreen::create() { return createLayer<SplashScreen>(); }
 
@@ -22,6 +23,11 @@ void SplashScreen::doInit() {
 void SplashScreen::transitionToMainMenu(float elapsed) {
   static_cast<void>(elapsed);
   openScene(AbstractGameLayer::scene<GameLayer>(), SceneTransitionDirection::FromRight);
+}
+
+void SplashScreen::onExit() {
+  engine::TextureCache::instance().removeTexture("splash.png");
+  AbstractGameLayer::onExit();
 }
 
 void SplashScreen::backKeyPressed() {}

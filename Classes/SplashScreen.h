@@ -13,6 +13,9 @@ class SplashScreen : public AbstractGameLayer {
   // Scheduled once by doInit; the elapsed time is not used.
   void transitionToMainMenu(float elapsed);
 
+  // There is no way back to the splash: its picture leaves the texture cache with it.
+  void onExit() override;
+
  protected:
   void backKeyPressed() override;
   void doInit() override;

@@ -9,6 +9,7 @@
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
 #include "engine/scene/Scene.h"
+#include "engine/textures/TextureCache.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ TEST_F(Launch, backDuringTheSplashDoesNotShortenIt) {
   runFor(0.25);
   EXPECT_EQ(runningLayerClass(), "GameLayer");
   EXPECT_FALSE(engine_->programEnded());
+  EXPECT_EQ(engine::TextureCache::instance().find("splash.png"), nullptr) << "the splash is gone for good";
 }
 
 TEST_F(Launch, anIllegalDirectionChangesNothingAndNamesTheDirection) {
