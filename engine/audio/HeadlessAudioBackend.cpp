@@ -1,6 +1,9 @@
 #include "engine/audio/HeadlessAudioBackend.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <string_view>
 
 #include "engine/base/Log.h"
 
@@ -14,7 +17,14 @@ HeadlessAudioBackend::~HeadlessAudioBackend() = default;
 bool HeadlessAudioBackend::decodes(const std::string& path, const char* kind) {
   auto [it, added] = decoded_.try_emplace(path, false);
   if (!added) return it->second;
-  if (device_) {
+  if (device_ && std::string_view(kind) == "music") {
+    // Music is streamed while it plays, so opening it is what a device does at the start; a
+    // full decode of a minute of music would hold up the launch for nothing.
+    Mix_Music* music = Mix_LoadMUS(path.c_str());
+    it->second = music != nullptr;
+    if (music) Mix_FreeMusic(music);
+    else ENGINE_LOGE("audio", "cannot load music %s: %s", path.c_str(), Mix_GetError());
+  } else if (device_) {
     Mix_Chunk* chunk = MixerDevice::loadChunk(path, kind);
     it->second = chunk != nullptr;
     Mix_FreeChunk(chunk);

@@ -1,7 +1,8 @@
 #pragma once
-// Opens no sound card: each file is decoded once, in full, on SDL's dummy audio driver, so a
-// missing or broken sound fails (with one log line naming it) exactly as it would on a device,
-// and then is forgotten; only the outcome per path is kept. Main thread only.
+// Opens no sound card: each file is loaded once on SDL's dummy audio driver the way a device
+// would load it (an effect decoded in full, music opened as a stream, as the real backend
+// streams it), so a missing or broken sound fails with one log line naming it exactly as it
+// would on a device, and then is forgotten; only the outcome per path is kept. Main thread only.
 #include <map>
 #include <memory>
 #include <string>
