@@ -10,9 +10,20 @@
 using engine::AudioEngine;
 using engine::FileSystem;
 
+namespace {
+
+// The full path of a sound; a name that matches no asset is passed on as it is, so the audio
+// engine's error line names the missing file instead of an empty path.
+std::string soundPath(const std::string& fileName) {
+  std::string path = FileSystem::instance().fullPath(fileName);
+  return path.empty() ? fileName : path;
+}
+
+}  // namespace
+
 void Utils::playBackgroundMusic(std::string fileName) {
   if (!Settings::isMusicEnabled()) return;
-  AudioEngine::instance().playMusic(FileSystem::instance().fullPath(fileName), true);
+  AudioEngine::instance().playMusic(soundPath(fileName), true);
 }
 
 unsigned Utils::playSound(std::string fileName) {
@@ -20,7 +31,7 @@ unsigned Utils::playSound(std::string fileName) {
   // One effect at a time: a new number or name cuts off the one still speaking.
   AudioEngine& audio = AudioEngine::instance();
   audio.stopAllEffects();
-  return audio.playEffect(FileSystem::instance().fullPath(fileName), false, 1.0f, 0.0f, 1.0f);
+  return audio.playEffect(soundPath(fileName), false, 1.0f, 0.0f, 1.0f);
 }
 
 void Utils::stopAllSounds() {

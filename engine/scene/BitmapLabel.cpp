@@ -15,19 +15,23 @@
 namespace engine {
 namespace {
 
-// Parsed fonts by full path: a picture has up to 29 numbered dots, each with a label.
+// Parsed fonts by full path (or by name when the file is missing): a picture has up to 29
+// numbered dots, each with a label. A font that failed stays failed, null, so a broken font is
+// read and reported once, not once per dot.
 std::shared_ptr<const BitmapFont> loadFont(const std::string& name) {
   static std::map<std::string, std::shared_ptr<const BitmapFont>> fonts;
   std::string path = FileSystem::instance().fullPath(name);
+  const std::string& key = path.empty() ? name : path;
+  auto found = fonts.find(key);
+  if (found != fonts.end()) return found->second;
+  std::shared_ptr<BitmapFont> font;
   if (path.empty()) {
     ENGINE_LOGE("label", "no such font: %s", name.c_str());
-    return nullptr;
+  } else {
+    font = std::make_shared<BitmapFont>();
+    if (!font->loadFile(path)) font = nullptr;  // the font parser logged the line
   }
-  auto found = fonts.find(path);
-  if (found != fonts.end()) return found->second;
-  auto font = std::make_shared<BitmapFont>();
-  if (!font->loadFile(path)) return nullptr;  // the font parser logged the line
-  fonts[path] = font;
+  fonts[key] = font;
   return font;
 }
 
@@ -83,10 +87,7 @@ bool BitmapLabel::initWithFont(const std::string& text, const std::string& fontF
   if (!font_) return false;
   for (const std::string& pageName : font_->pages()) {
     Texture* page = TextureCache::instance().load(pageName);
-    if (!page) {
-      ENGINE_LOGE("label", "font %s: cannot load its page %s", fontFile.c_str(), pageName.c_str());
-      return false;
-    }
+    if (!page) return false;  // the texture cache named the page
     page->retain();
     pages_.push_back(page);
   }

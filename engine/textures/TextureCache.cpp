@@ -25,21 +25,27 @@ std::string TextureCache::keyFor(const std::string& nameOrPath) const {
 }
 
 Texture* TextureCache::load(const std::string& name) {
+  if (failed_.count(name)) return nullptr;
   std::string path = FileSystem::instance().fullPath(name);
   if (path.empty()) {
     ENGINE_LOGE("texture", "no such picture: %s", name.c_str());
+    failed_.insert(name);
     return nullptr;
   }
   auto found = textures_.find(path);
   if (found != textures_.end()) return found->second;
+  if (failed_.count(path)) return nullptr;
   if (!backend_) {
     ENGINE_LOGE("texture", "no renderer to upload %s", path.c_str());
     return nullptr;
   }
   Image image;
-  if (!image.initWithFile(path)) return nullptr;  // Image logged why
-  Texture* texture = Texture::create(*backend_, std::move(image), path);
-  if (!texture) return nullptr;
+  Texture* texture = image.initWithFile(path) ? Texture::create(*backend_, std::move(image), path) : nullptr;
+  if (!texture) {  // Image or Texture logged why
+    failed_.insert(name);
+    failed_.insert(path);
+    return nullptr;
+  }
   texture->retain();
   textures_[path] = texture;
   return texture;
@@ -51,6 +57,8 @@ Texture* TextureCache::find(const std::string& name) const {
 }
 
 void TextureCache::removeTexture(const std::string& nameOrPath) {
+  failed_.erase(nameOrPath);
+  failed_.erase(FileSystem::instance().fullPath(nameOrPath));
   auto found = textures_.find(keyFor(nameOrPath));
   if (found == textures_.end()) return;
   Texture* texture = found->second;
@@ -59,6 +67,7 @@ void TextureCache::removeTexture(const std::string& nameOrPath) {
 }
 
 void TextureCache::removeAll() {
+  failed_.clear();
   std::map<std::string, Texture*> textures;
   textures.swap(textures_);
   for (auto& [path, texture] : textures) texture->release();

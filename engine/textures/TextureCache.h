@@ -1,6 +1,7 @@
 #pragma once
 // Textures by full path, loaded on first use and kept until removed. Main thread only.
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,15 @@ class TextureCache {
   void setRenderBackend(RenderBackend* backend);
 
   // The cached texture for `name` (resolved through the file utilities), loading it on first
-  // use. The cache keeps a reference; callers that keep the texture retain it. Null (one log
-  // line naming the file) when it is missing, cannot be decoded or uploaded.
+  // use. The cache keeps a reference; callers that keep the texture retain it. Null when it is
+  // missing, cannot be decoded or uploaded: one log line names the file the first time, and
+  // later requests for it fail quietly until removeTexture forgets the failure (a file that is
+  // written anew, such as a download, is removed before it is loaded again).
   Texture* load(const std::string& name);
   // Null when not cached.
   Texture* find(const std::string& name) const;
-  // Drops the cache's reference for an asset name or a full path; textures still shown by
-  // sprites live on until those let go. Unknown names are ignored.
+  // Drops the cache's reference for an asset name or a full path, and forgets a failed load of
+  // it; textures still shown by sprites live on until those let go. Unknown names are ignored.
   void removeTexture(const std::string& nameOrPath);
   void removeAll();
 
@@ -36,6 +39,9 @@ class TextureCache {
 
   RenderBackend* backend_ = nullptr;
   std::map<std::string, Texture*> textures_;  // full path -> retained texture
+  // Names and full paths that failed to load: one broken picture that every dot asks for would
+  // otherwise log once per dot and be read and decoded again each time.
+  std::set<std::string> failed_;
 };
 
 }  // namespace engine

@@ -26,11 +26,7 @@ import gamehost as gh
 SIZE = (683, 384)
 # Faults the game has today, reported to its owners; listed so the suite guards the rest. Each
 # is printed on every run, and a case listed here that passes fails the suite (remove it).
-KNOWN = {
-    # The music's name is resolved to a full path before playing, so a missing file reaches the
-    # audio engine as an empty path and the error line cannot name it.
-    ("sounds/background_music.mp3", "missing"): "no warning or error line names the file",
-}
+KNOWN = {}
 PICTURES = 134
 # Without these the play scene has no arrow, or no way to show dots: nothing more to play.
 INTERFACE = ("medium/buttons/right_active.png", "medium/dot_blue.png", "medium/dot_purple.png",
