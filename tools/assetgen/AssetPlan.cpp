@@ -121,7 +121,7 @@ bool AssetPlan::load() {
   return true;
 }
 
-std::string AssetPlan::iconSvg(const std::string& spec, bool& ok) const {
+std::string AssetPlan::iconSvg(const std::string& source, bool& ok) const {
   // One or more "set:name[#left,top,width,height][@x,y,size]" separated by spaces: a crop of
   // the icon's box, and its place when several are composed.
   struct Piece {
@@ -130,7 +130,7 @@ std::string AssetPlan::iconSvg(const std::string& spec, bool& ok) const {
   };
   std::vector<Piece> pieces;
   ok = true;
-  for (const std::string& token : splitOn(spec, ' ')) {
+  for (const std::string& token : splitOn(source, ' ')) {
     std::string name = token, crop, place;
     if (size_t at = name.find('@'); at != std::string::npos) place = name.substr(at + 1), name.resize(at);
     if (size_t at = name.find('#'); at != std::string::npos) crop = name.substr(at + 1), name.resize(at);

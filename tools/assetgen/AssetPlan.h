@@ -48,7 +48,7 @@ class AssetPlan {
   std::vector<AssetJob> jobs() const;
 
  private:
-  std::string iconSvg(const std::string& spec, bool& ok) const;
+  std::string iconSvg(const std::string& source, bool& ok) const;
   PlanInputs inputs_;
   Catalogue catalogue_;
   DotLists fixedDots_;
