@@ -9,6 +9,8 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOTGAME_WERROR=ON
 cmake --build build -j "$jobs"
 cmake --build build --target readme-pictures
+# The fuzz targets, built with clang; ctest runs each for a minute.
+tests/fuzz/run.sh --build
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDOTGAME_WERROR=ON \
