@@ -10,6 +10,7 @@
 #include <map>
 
 #include "engine/image/Image.h"
+#include "tests/bench/RatioReporter.h"
 
 namespace {
 
@@ -75,39 +76,13 @@ BENCHMARK(libpngBackground)->Unit(benchmark::kMillisecond);
 BENCHMARK(imagePicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(libpngPicture)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    // With --benchmark_repetitions the median stands for the benchmark, else its one run.
-    for (const Run& run : runs) {
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times_[name] = run.GetAdjustedRealTime();
-        medians_[name] = true;
-      } else if (run.run_type == Run::RT_Iteration && !medians_[name]) {
-        times_[name] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const char* what : {"Background", "Picture"}) {
-      const double ours = times_[std::string("image") + what], theirs = times_[std::string("libpng") + what];
-      if (ours > 0 && theirs > 0) printf("Image / libpng simplified reader, %s: %.2f\n", what, ours / theirs);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-  std::map<std::string, bool> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
+  reporter.addRatio("Image / libpng simplified reader, background", "imageBackground", "libpngBackground");
+  reporter.addRatio("Image / libpng simplified reader, picture", "imagePicture", "libpngPicture");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render/SoftwareRenderBackend.h"
+#include "tests/bench/RatioReporter.h"
 
 namespace {
 
@@ -152,39 +153,13 @@ void sdlSoftwareRendererFrame(benchmark::State& state) {
 BENCHMARK(softwareBackendFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(sdlSoftwareRendererFrame)->Unit(benchmark::kMillisecond);
 
-// Prints as usual, then the ratio of the two frames measured in this run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    // With --benchmark_repetitions the median stands for the benchmark, else its one run.
-    for (const Run& run : runs) {
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times_[name] = run.GetAdjustedRealTime();
-        medians_[name] = true;
-      } else if (run.run_type == Run::RT_Iteration && !medians_[name]) {
-        times_[name] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto ours = times_.find("softwareBackendFrame"), theirs = times_.find("sdlSoftwareRendererFrame");
-    if (ours != times_.end() && theirs != times_.end() && theirs->second > 0)
-      printf("software backend / SDL software renderer, one 1366x768 frame: %.2f\n", ours->second / theirs->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-  std::map<std::string, bool> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
+  reporter.addRatio("software backend / SDL software renderer, one 1366x768 frame", "softwareBackendFrame",
+                    "sdlSoftwareRendererFrame");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

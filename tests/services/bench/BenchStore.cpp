@@ -13,6 +13,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/storage/KeyValueStore.h"
+#include "tests/bench/RatioReporter.h"
 
 namespace {
 
@@ -79,30 +80,16 @@ BENCHMARK(BareExecWrite);
 BENCHMARK(StoreRead);
 BENCHMARK(BareExecRead);
 
-// Keeps each run's time per iteration so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   engine::logSetMinimumPriority(engine::LogPriority::Warn);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
+  reporter.addRatio("store/bare write", "StoreWrite", "BareExecWrite");
+  reporter.addRatio("store/bare read", "StoreRead", "BareExecRead");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  auto ratio = [&](const char* mine, const char* bare) {
-    double a = reporter.times[mine], b = reporter.times[bare];
-    return b > 0 ? a / b : 0.0;
-  };
-  std::printf("ratio store/bare write: %.2f\nratio store/bare read: %.2f\n", ratio("StoreWrite", "BareExecWrite"),
-              ratio("StoreRead", "BareExecRead"));
   std::error_code ignored;
   std::filesystem::remove_all(benchDir(), ignored);
   return 0;
