@@ -37,13 +37,6 @@ void ColorLayer::draw(RenderQueue& queue) {
   queue.addQuad(nullptr, Rect(0, 0, size.width, size.height), Rect(0, 0, 1, 1), Color4B(color(), 255));
 }
 
-void ColorLayer::writeStateFields(JsonWriter& writer) const {
-  writer.Key("color");
-  writer.StartArray();
-  writer.Int(color().r);
-  writer.Int(color().g);
-  writer.Int(color().b);
-  writer.EndArray();
-}
+void ColorLayer::writeStateFields(JsonWriter& writer) const { writeColorField(writer, color()); }
 
 }  // namespace engine

@@ -265,6 +265,15 @@ std::string Node::className() const {
 
 void Node::writeStateFields(JsonWriter& writer) const { (void)writer; }
 
+void Node::writeColorField(JsonWriter& writer, Color3B color) {
+  writer.Key("color");
+  writer.StartArray();
+  writer.Int(color.r);
+  writer.Int(color.g);
+  writer.Int(color.b);
+  writer.EndArray();
+}
+
 void Node::writeState(JsonWriter& writer) const {
   writer.StartObject();
   writer.Key("class");

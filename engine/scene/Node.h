@@ -169,6 +169,8 @@ class Node : public RefCounted {
   // Fields of the subclass for its node in the state dump: writer.Key(...) then a value, as
   // many as it likes.
   virtual void writeStateFields(JsonWriter& writer) const;
+  // Writes "color": [r, g, b], for the kinds that are tinted.
+  static void writeColorField(JsonWriter& writer, Color3B color);
   // The asset name of what the node shows ("medium/dot_blue.png"); empty for none (null).
   virtual std::string stateTextureName() const { return {}; }
   // Labels return their text; others null (no "text" field).

@@ -64,13 +64,6 @@ std::string Sprite::stateTextureName() const {
   return texture_ ? FileSystem::instance().assetName(texture_->path()) : std::string();
 }
 
-void Sprite::writeStateFields(JsonWriter& writer) const {
-  writer.Key("color");
-  writer.StartArray();
-  writer.Int(color().r);
-  writer.Int(color().g);
-  writer.Int(color().b);
-  writer.EndArray();
-}
+void Sprite::writeStateFields(JsonWriter& writer) const { writeColorField(writer, color()); }
 
 }  // namespace engine
