@@ -1,5 +1,7 @@
 #include "PerfGame.h"
 
+#include "GameProcess.h"
+
 #include <stdlib.h>
 
 #include "GameApplication.h"
@@ -48,12 +50,7 @@ PerfGame::PerfGame(std::unique_ptr<engine::RenderBackend> renderer, const std::v
 PerfGame::~PerfGame() {
   engine_.reset();
   application_.reset();
-  engine::stopServices();
-  LocalizationManager::resetInstance();
-  engine::NotificationHub::reset();
-  engine::KeyValueStore::reset();
-  engine::AudioEngine::reset();
-  engine::FileSystem::reset();
+  resetGameProcess();
   std::error_code ignored;
   if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
 }

@@ -23,6 +23,7 @@
 
 #include "AppsShelf.h"
 #include "GameApplication.h"
+#include "GameProcess.h"
 #include "GameLayer.h"
 #include "GameScreen.h"
 #include "GameSlide.h"
@@ -161,12 +162,7 @@ class Monkey : public ::testing::Test {
   void closeGame() {
     engine_.reset();
     application_.reset();
-    engine::stopServices();
-    LocalizationManager::resetInstance();
-    engine::NotificationHub::reset();
-    engine::KeyValueStore::reset();
-    engine::AudioEngine::reset();
-    engine::FileSystem::reset();
+    resetGameProcess();
   }
 
   GameLayer* gameLayer() const {
