@@ -30,6 +30,15 @@ bool GameSlide::initWithType(PictureName type) {
   return backgroundImage != nullptr && destinationPicture != nullptr && pointsArray != nullptr;
 }
 
+void GameSlide::loadPicture(const CatalogueEntry& entry) {
+  setSoundName(entry.soundName);
+  createBackgroundImageByPath(entry.backgroundPath);
+  createDestinationPictureByPath(entry.picturePath);
+  createPointsArray();
+  int number = 1;
+  for (const AbstractPoint& dot : entry.dots) addPointToPointsArray(dot.x, dot.y, number++);
+}
+
 GameSlide::~GameSlide() {
   if (pointsArray) pointsArray->clear();
   if (backgroundImage != nullptr) backgroundImage->release();

@@ -3,11 +3,13 @@
 
 Reads assets/catalogue.tsv (value, word, folder, background, picture, sound name, dot count)
 and assets/pictures/dots.json ({"Word": [[x, y], ...]} in number order, grid cells). Writes:
-  Classes/GameSlide<Theme>.cpp   one loader per picture of the theme
-  Classes/GameSlideCatalogue.cpp the dispatch from a PictureName to its loader, and the
-                                 catalogue as data for listing and checks
-  Classes/GameSlide.h            only the generated regions: the enumerators and the loader
-                                 declarations
+  Classes/GameSlideCatalogue.cpp    the catalogue as a table, each picture's loader as a one-line
+                                    call of the hand-written GameSlide::loadPicture with its
+                                    entry, and the dispatch from a PictureName to its loader
+  Classes/GameSlidePictureNames.inc the enumerators of GameSlide::PictureName
+  Classes/GameSlideLoaders.inc      the loader declarations
+The two fragments are included inside the hand-written GameSlide.h, which the tool never edits.
+Generated sources of an earlier layout (they carry the banner below) are removed.
 
 A picture missing from dots.json gets placeholder dots on an ellipse (reported on stderr), so
 the game stays playable while the tracing of the art is unfinished.
@@ -21,14 +23,12 @@ import csv
 import json
 import math
 import pathlib
-import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CATALOGUE = ROOT / "assets" / "catalogue.tsv"
 DOTS = ROOT / "assets" / "pictures" / "dots.json"
 CLASSES = ROOT / "Classes"
-HEADER = CLASSES / "GameSlide.h"
 
 # Value 24 has no picture of its own: it deals the cactus once more.
 EXTRA_VALUES = {24: ("Cactus2", "Cactus")}
@@ -86,10 +86,6 @@ def attach_dots(pictures):
             sys.exit(f"dots.json: {p.word} has two dots at one position")
 
 
-def theme_name(folder):
-    return "".join(part.capitalize() for part in re.sub(r"^items?_", "", folder).split("_"))
-
-
 def number(v):
     return f"{v:.1f}f"
 
@@ -102,23 +98,8 @@ def loader_name(word):
     return f"load{word}Resources"
 
 
-def theme_source(folder, pictures):
-    lines = [BANNER, '#include "GameSlide.h"']
-    for p in pictures:
-        lines.append(f"\nvoid GameSlide::{loader_name(p.word)}() {{")
-        if p.placeholder:
-            lines.append("  // Placeholder dots until the drawing's outline is traced.")
-        lines.append(f"  setSoundName({c_string(p.sound)});")
-        lines.append(f"  createBackgroundImageByPath({c_string(p.background)});")
-        lines.append(f"  createDestinationPictureByPath({c_string(p.picture)});")
-        lines.append("  createPointsArray();")
-        for n, (x, y) in enumerate(p.dots, 1):
-            lines.append(f"  addPointToPointsArray({number(x)}, {number(y)}, {n});")
-        lines.append("}")
-    return "\n".join(lines) + "\n"
-
-
-def catalogue_source(pictures):
+def entries_of(pictures):
+    """(value, word, picture) for every value; a value of EXTRA_VALUES deals its source picture."""
     by_value = {p.value: p for p in pictures}
     by_word = {p.word: p for p in pictures}
     entries = []
@@ -128,11 +109,17 @@ def catalogue_source(pictures):
             entries.append((value, word, by_word[source]))
         else:
             entries.append((value, by_value[value].word, by_value[value]))
+    return entries
 
+
+def catalogue_source(pictures):
+    entries = entries_of(pictures)
     out = [BANNER, '#include "GameSlide.h"\n', "namespace {\n"]
     for value, word, p in entries:
         if value in EXTRA_VALUES:
             continue
+        if p.placeholder:
+            out.append("// Placeholder dots until the drawing's outline is traced.")
         points = [f"{{{number(x)}, {number(y)}}}" for x, y in p.dots]
         rows = [", ".join(points[i:i + 6]) for i in range(0, len(points), 6)]
         body = ",\n    ".join(rows)
@@ -147,7 +134,10 @@ def catalogue_source(pictures):
     out.append("  if (value < 0 || value >= kPictureCount) return nullptr;")
     out.append("  return &kCatalogue[value];")
     out.append("}\n")
-    out.append("bool GameSlide::runLoader(PictureName type) {")
+    for value, word, p in entries:
+        if value not in EXTRA_VALUES:
+            out.append(f"void GameSlide::{loader_name(word)}() {{ loadPicture(kCatalogue[{value}]); }}")
+    out.append("\nbool GameSlide::runLoader(PictureName type) {")
     out.append("  switch (type) {")
     for value, word, p in entries:
         out.append(f"    case PictureName::{word}: {loader_name(p.word)}(); return true;")
@@ -157,30 +147,23 @@ def catalogue_source(pictures):
     return "\n".join(out) + "\n"
 
 
-def replace_region(text, name, body):
-    pattern = re.compile(rf"(// BEGIN generated {name}\n).*?(\s*// END generated {name})", re.S)
-    if not pattern.search(text):
-        sys.exit(f"GameSlide.h: no region '{name}'")
-    return pattern.sub(lambda m: m.group(1) + body + m.group(2), text, count=1)
-
-
-def header_text(pictures):
-    text = HEADER.read_text(encoding="utf-8")
-    words = {p.value: p.word for p in pictures}
-    words.update({v: w for v, (w, _) in EXTRA_VALUES.items()})
-    names = "\n".join(f"    {words[v]} = {v}," for v in range(PICTURE_COUNT))
-    loaders = "\n".join(f"  void {loader_name(p.word)}();" for p in pictures)
-    text = replace_region(text, "picture names", names)
-    return replace_region(text, "loaders", loaders)
+def fragment(lines):
+    return BANNER + "\n".join(lines) + "\n"
 
 
 def outputs(pictures):
-    files = {HEADER: header_text(pictures), CLASSES / "GameSlideCatalogue.cpp": catalogue_source(pictures)}
-    folders = sorted({p.folder for p in pictures})
-    for folder in folders:
-        files[CLASSES / f"GameSlide{theme_name(folder)}.cpp"] = theme_source(
-            folder, [p for p in pictures if p.folder == folder])
-    return files
+    entries = entries_of(pictures)
+    return {
+        CLASSES / "GameSlideCatalogue.cpp": catalogue_source(pictures),
+        CLASSES / "GameSlidePictureNames.inc": fragment(f"{word} = {value}," for value, word, _ in entries),
+        CLASSES / "GameSlideLoaders.inc": fragment(f"void {loader_name(p.word)}();" for p in pictures),
+    }
+
+
+def leftovers(files):
+    """Generated sources of an older layout that nothing writes any more."""
+    return [path for path in sorted(CLASSES.glob("GameSlide*"))
+            if path not in files and path.read_text(encoding="utf-8").startswith(BANNER)]
 
 
 def main():
@@ -191,7 +174,14 @@ def main():
     attach_dots(pictures)
     placeholders = [p.word for p in pictures if p.placeholder]
     stale = []
-    for path, text in outputs(pictures).items():
+    files = outputs(pictures)
+    for path in leftovers(files):
+        if args.check:
+            stale.append(path.relative_to(ROOT).as_posix())
+        else:
+            path.unlink()
+            print(f"removed {path.relative_to(ROOT)}")
+    for path, text in files.items():
         current = path.read_text(encoding="utf-8") if path.exists() else None
         if current == text:
             continue
