@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kTag = "AppsShelf";
 constexpr float kIconScale = 0.4f;
 
 const char* panelStateName(AppsShelf::PanelState state) {

@@ -22,7 +22,8 @@ struct LogRecord {
 // Writes one line. Thread-safe.
 void logWrite(LogPriority priority, const char* tag, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
-void logWriteV(LogPriority priority, const char* tag, const char* format, va_list args);
+void logWriteV(LogPriority priority, const char* tag, const char* format, va_list args)
+    __attribute__((format(printf, 3, 0)));
 
 // Lines below this priority are dropped (default Debug; Release builds default to Info).
 void logSetMinimumPriority(LogPriority priority);

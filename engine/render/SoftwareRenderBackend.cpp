@@ -1,7 +1,9 @@
 // Every screenshot of a headless run, the tests' included, is rasterised here; unoptimised
-// (the debug and sanitizer builds) it is several times slower, so it is always optimised and
-// its per-pixel helpers are always inlined. The sanitizers still instrument it.
+// (the debug and sanitizer builds, made with GCC) it is several times slower, so GCC always
+// optimises it and its per-pixel helpers are always inlined. The sanitizers still instrument it.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("O2")
+#endif
 
 #include "engine/render/SoftwareRenderBackend.h"
 

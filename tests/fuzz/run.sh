@@ -32,7 +32,7 @@ if [ "$mode" != run ]; then
     -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DDOTGAME_ASSETS_DIR="$out/no-assets" >/dev/null
+    -DDOTGAME_WERROR=ON -DDOTGAME_ASSETS_DIR="$out/no-assets" >/dev/null
   cmake --build "$out" --target fuzz_targets
 fi
 [ "$mode" = build ] && exit 0
@@ -41,6 +41,7 @@ for t in "${targets[@]}"; do
   if [ ! -x "$out/fuzz_$t" ]; then echo "fuzz: $out/fuzz_$t is not built (tests/fuzz/run.sh --build)"; exit 77; fi
 done
 
+echo "fuzz: running ${#targets[@]} targets side by side for ${seconds} s each"
 status=0
 pids=()
 for t in "${targets[@]}"; do
