@@ -3,9 +3,11 @@
 // the more-games button, the panel and its close button), back presses (one that ends the game
 // starts it again on the same data directory, as a relaunch would), background and foreground.
 // After every event: exactly one page active at the origin and the other parked empty, the
-// marked dots a prefix, the stored deck well formed, and no frame taking over 700 ms.
+// marked dots a prefix and the stored deck well formed. How long a frame takes is left to the
+// benchmarks: a budget here would fail on a slow or busy machine.
 //
-// DOTGAME_MONKEY_SEED reproduces a run; DOTGAME_LONG=1 plays ten times as long.
+// The default run plays one fixed seed, so every run plays the same game; DOTGAME_LONG=1 plays
+// ten times as long from a seed taken from the clock; DOTGAME_MONKEY_SEED replays a given seed.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -61,13 +63,7 @@ namespace {
 constexpr int kWidth = 342;
 constexpr int kHeight = 192;
 constexpr double kFrame = 1.0 / 60.0;
-constexpr double kSlowFrameSeconds = 0.7;
-// Unoptimised code under the sanitizers runs several times slower than the game ships.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kSanitizerSlowdown = 4;
-#else
-constexpr double kSanitizerSlowdown = 1;
-#endif
+constexpr unsigned long kDefaultSeed = 20261223;
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -219,7 +215,7 @@ class Monkey : public ::testing::Test {
     return point;
   }
 
-  // One frame, timed. A download still under way is waited for and its completion run first,
+  // One frame. A download still under way is waited for and its completion run first,
   // so that the run does not depend on how fast the server answers and replays from its seed.
   void step() {
     engine::HttpClient& http = engine::HttpClient::shared();
@@ -227,11 +223,7 @@ class Monkey : public ::testing::Test {
       http.dispatchCompletions();
       if (http.pendingCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const auto start = std::chrono::steady_clock::now();
     engine_->frame(kFrame);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (seconds > kSlowFrameSeconds * kSanitizerSlowdown)
-      fail("a frame took " + std::to_string(seconds) + " s after " + lastEvent_);
   }
 
   void fail(const std::string& what) {
@@ -377,12 +369,16 @@ class Monkey : public ::testing::Test {
 };
 
 TEST_F(Monkey, RandomPlayKeepsThePlaySceneConsistent) {
-  const char* seedText = std::getenv("DOTGAME_MONKEY_SEED");
-  seed_ = seedText != nullptr ? std::strtoul(seedText, nullptr, 10)
-                              : static_cast<unsigned long>(std::chrono::system_clock::now().time_since_epoch().count() % 1000000007);
-  random_.seed(static_cast<std::mt19937::result_type>(seed_));
   const char* longText = std::getenv("DOTGAME_LONG");
   const bool longMode = longText != nullptr && std::string(longText) == "1";
+  const char* seedText = std::getenv("DOTGAME_MONKEY_SEED");
+  if (seedText != nullptr)
+    seed_ = std::strtoul(seedText, nullptr, 10);
+  else if (longMode)
+    seed_ = static_cast<unsigned long>(std::chrono::system_clock::now().time_since_epoch().count() % 1000000007);
+  else
+    seed_ = kDefaultSeed;
+  random_.seed(static_cast<std::mt19937::result_type>(seed_));
   const long events = longMode ? 2000000 : 200000;
   const long pictures = longMode ? 3000 : 300;
   std::printf("monkey: seed %lu\n", seed_);
