@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,34 @@ namespace {
 
 const std::string kSource = DOTGAME_SOURCE_DIR;
 const std::string kMedium = std::string(DOTGAME_ASSET_ROOT) + "/medium/";
+
+// How the game draws a dot: its disc at 0.5 of the dot picture, its number at 0.8 of the font,
+// over a finished picture drawn at 0.9 of its 800 px width (25 cells).
+constexpr double kDiscScale = 0.5, kLabelScale = 0.8, kPictureScale = 0.9;
+// Clear space a child needs between two discs, in cells.
+constexpr double kDiscGapCells = 0.15;
+
+// The widest extent of a dot picture's visible pixels: the disc as drawn, in picture pixels.
+double visibleDiameter(const Raster& dot) {
+  int left = dot.width(), right = -1, top = dot.height(), bottom = -1;
+  for (int y = 0; y < dot.height(); ++y)
+    for (int x = 0; x < dot.width(); ++x)
+      if (dot.alpha(x, y) > 0) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  return right < 0 ? 0.0 : std::max(right - left + 1, bottom - top + 1);
+}
+
+// The disc's diameter in grid cells on the narrowest and widest screens the game meets. The
+// visible height is always 768 points; wider than 5:3 the content scale drops below 1, which
+// enlarges pictures and dots alike, so the figure must not depend on the shape.
+double discCells(double diameterPx) {
+  double worst = 0;
+  for (double aspect : {4.0 / 3, 16.0 / 10, 5.0 / 3, 16.0 / 9, 2.0, 21.0 / 9}) {
+    double visibleWidth = std::ceil(768 * aspect), factor = std::min(1280 / visibleWidth, 1.0);
+    double cellPoints = DotGrid::kPictureWidth / factor * kPictureScale / DotGrid::kColumns;
+    worst = std::max(worst, diameterPx * kDiscScale / factor / cellPoints);
+  }
+  return worst;
+}
 
 class AssetTree : public ::testing::Test {
  protected:
@@ -80,7 +109,70 @@ TEST_F(AssetTree, FontParsesAndCoversDigitsLatinAndCyrillic) {
   ASSERT_EQ(font.pages().size(), 1u);
   EXPECT_EQ(font.pages()[0], "fonts/roboto_white_36/font_0.png");
   for (uint32_t c : {uint32_t{'0'}, uint32_t{'9'}, uint32_t{'A'}, uint32_t{'z'}, uint32_t{'?'}, 0x410u, 0x44fu, 0x401u}) EXPECT_TRUE(font.glyph(c)) << c;
-  EXPECT_GE(font.lineHeight(), 36);
+}
+
+TEST_F(AssetTree, EveryNumberFitsInsideBothDiscs) {
+  std::ifstream in(kMedium + "fonts/roboto_white_36/font.fnt");
+  std::stringstream text;
+  text << in.rdbuf();
+  engine::BitmapFont font;
+  ASSERT_TRUE(font.parse(text.str(), "fonts/roboto_white_36/font.fnt"));
+  int most = 0;
+  for (const Picture& p : catalogue().pictures()) most = std::max(most, p.dots);
+  for (const char* name : {"dot_blue.png", "dot_purple.png"}) {
+    Raster dot;
+    ASSERT_TRUE(dot.loadPng(kMedium + name)) << name;
+    double radius = visibleDiameter(dot) * kDiscScale / 2;  // points, content scale 1
+    // Unlike a disc drawn too small, a font baked too small would make the number hard to read.
+    EXPECT_GE(font.glyph('8')->height * kLabelScale, radius * 0.9) << "digits too small on " << name;
+    for (int number = 1; number <= most; ++number) {
+      // The label is centred on the dot: its box is the line's height by the sum of advances.
+      std::string digits = std::to_string(number);
+      double width = 0;
+      for (char c : digits) width += font.glyph(static_cast<uint32_t>(c))->xAdvance;
+      double pen = -width / 2, reach = 0;
+      for (char c : digits) {
+        const engine::BitmapGlyph* g = font.glyph(static_cast<uint32_t>(c));
+        for (double x : {pen + g->xOffset, pen + g->xOffset + g->width})
+          for (double y : {g->yOffset - font.lineHeight() / 2.0, g->yOffset + g->height - font.lineHeight() / 2.0})
+            reach = std::max(reach, std::hypot(x, y) * kLabelScale);
+        pen += g->xAdvance;
+      }
+      EXPECT_LE(reach, radius) << number << " sticks out of " << name;
+    }
+  }
+}
+
+TEST_F(AssetTree, DiscsOfADotListNeverTouch) {
+  Raster blue, purple;
+  ASSERT_TRUE(blue.loadPng(kMedium + "dot_blue.png") && purple.loadPng(kMedium + "dot_purple.png"));
+  // The touch reach is measured from the picture's canvas, so the canvas keeps its size.
+  EXPECT_EQ(blue.width(), 96);
+  EXPECT_EQ(blue.height(), 96);
+  const double disc = discCells(std::max(visibleDiameter(blue), visibleDiameter(purple)));
+  double worst = 1e9;
+  std::string worstAt;
+  int tooClose = 0, overlapping = 0, dotOneCovered = 0;
+  for (const Picture& p : catalogue().pictures()) {
+    const std::vector<GridPoint>& list = *DotsFile::find(dots_, p.word);
+    bool coversOne = false;
+    for (size_t i = 0; i < list.size(); ++i)
+      for (size_t j = i + 1; j < list.size(); ++j) {
+        double gap = DotGrid::distance(list[i], list[j]) - disc;
+        tooClose += gap < kDiscGapCells;
+        overlapping += gap < 0;
+        coversOne = coversOne || (i == 0 && gap < 0);
+        if (gap < worst) worst = gap, worstAt = p.word + " " + std::to_string(i + 1) + "/" + std::to_string(j + 1);
+        EXPECT_GE(gap, kDiscGapCells) << p.word << " dots " << i + 1 << " and " << j + 1;
+      }
+    dotOneCovered += coversOne;
+  }
+  std::printf("dot discs: %.3f cells across; worst gap %.3f cells (%s); %d pairs closer than %.2f, %d "
+              "overlapping; dot 1 covered in %d lists\n",
+              disc, worst, worstAt.c_str(), tooClose, kDiscGapCells, overlapping, dotOneCovered);
+  RecordProperty("disc_cells", std::to_string(disc));
+  RecordProperty("worst_gap_cells", std::to_string(worst));
+  EXPECT_EQ(dotOneCovered, 0);
 }
 
 TEST_F(AssetTree, PicturesAndBackgroundsHaveTheirSizes) {

@@ -15,8 +15,8 @@ struct BakedFont {
 };
 
 struct FontStyle {
-  int pixelSize = 36;
-  double edgeWidth = 2.5;  // pixels of dark edge around each glyph
+  int pixelSize = 20;  // two digits fit inside a dot's disc at the label's scale
+  double edgeWidth = 1.8;  // pixels of dark edge around each glyph
   uint8_t edgeRed = 0x1f, edgeGreen = 0x1a, edgeBlue = 0x3d;
   std::string faceName = "Roboto";
   std::string pageFile = "font_0.png";  // as named in the page line, relative to the .fnt
