@@ -8,9 +8,9 @@ namespace desktop {
 
 class GameLibrary {
  public:
-  // Tries "lib/libdotgame.so" then "../lib/libdotgame.so" under `executableDir`. False with one
-  // log line under "host" naming every path tried.
-  bool load(const std::string& executableDir);
+  // Loads libdotgame.so from the directories of the executable's run path. False with one log
+  // line under "host" saying why.
+  bool load();
   // The address of an exported symbol, or null (no log line: callers say what they needed).
   void* symbol(const char* name) const;
   const std::string& path() const { return path_; }

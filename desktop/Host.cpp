@@ -80,7 +80,7 @@ int Host::run() {
   files.setWritableDir(options_.dataDir ? *options_.dataDir : engine::FileSystem::defaultWritableDir());
 
   GameLibrary game;
-  if (!game.load(executableDir_)) return kFailed;
+  if (!game.load()) return kFailed;
 
   if (options_.listPictures) {
     auto list = reinterpret_cast<ListFunction>(game.symbol("dotgame_list_pictures"));

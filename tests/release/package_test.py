@@ -2,12 +2,15 @@
 """The Debian package, built from the build tree, unpacked into a scratch root and played there.
 
 Usage: package_test.py BUILD_DIR. Builds the package with cpack into a scratch directory,
-extracts it with dpkg -x and runs the installed game headless from the extracted tree with a
-clean environment, as a user who just installed it would.
+checks what a distribution checks (lintian, the copyright file, the AppStream data, the
+private libraries), extracts it with dpkg -x and runs the installed game headless from the
+extracted tree with a clean environment, as a user who just installed it would.
 """
 
+import glob
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -31,6 +34,29 @@ def tree(root):
             path = os.path.join(parent, name)
             info = os.lstat(path)
             found[os.path.relpath(path, root)] = (info.st_size, info.st_mtime_ns)
+    return found
+
+
+def cache_value(name):
+    with open(os.path.join(BUILD_DIR, "CMakeCache.txt"), encoding="utf-8") as file:
+        for line in file:
+            if line.startswith(name + ":"):
+                return line.split("=", 1)[1].rstrip("\n")
+    raise AssertionError(f"{name} is not in the CMake cache")
+
+
+def paragraphs(text):
+    """The paragraphs of a Debian control-style file, each as {field: value}."""
+    found = []
+    for block in re.split(r"\n\s*\n", text.strip()):
+        fields, name = {}, None
+        for line in block.splitlines():
+            if line.startswith((" ", "\t")) and name:
+                fields[name] += "\n" + line.strip()
+            else:
+                name, _, value = line.partition(":")
+                fields[name] = value.strip()
+        found.append(fields)
     return found
 
 
@@ -60,6 +86,8 @@ class InstalledPackage(unittest.TestCase):
         if extracted.returncode != 0:
             raise AssertionError(f"dpkg -x failed: {extracted.stderr}")
         cls.usr = os.path.join(cls.root, "usr")
+        cls.bindir = cache_value("DOTGAME_INSTALL_BINDIR")
+        cls.libdir = cache_value("DOTGAME_INSTALL_LIBDIR")
 
     @classmethod
     def tearDownClass(cls):
@@ -75,10 +103,12 @@ class InstalledPackage(unittest.TestCase):
         self.assertFalse([name for name in names if name.endswith("-dev")], depends)
 
     def test_layout_desktop_entry_and_icons(self):
-        for relative in ("bin/dotgame", "lib/libdotgame.so", "lib/libdotengine.so",
+        for relative in (f"{self.bindir}/dotgame", f"{self.libdir}/libdotgame.so", f"{self.libdir}/libdotengine.so",
                          "share/dotgame/json/en.json", "share/dotgame/json/ru.json",
                          "share/dotgame/medium/splash.png",
                          "share/dotgame/sounds/background_music.mp3",
+                         "share/doc/dotgame/copyright", "share/doc/dotgame/CREDITS.md",
+                         "share/doc/dotgame/changelog.gz",
                          "share/applications/dotgame.desktop",
                          "share/metainfo/org.dotgame.dotgame.metainfo.xml",
                          "share/icons/hicolor/scalable/apps/dotgame.svg"):
@@ -93,13 +123,68 @@ class InstalledPackage(unittest.TestCase):
         if shutil.which("desktop-file-validate"):
             checked = run(["desktop-file-validate", entry])
             self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+
+    def test_installs_only_what_the_game_reads(self):
+        data = os.path.join(self.usr, "share/dotgame")
+        kinds = {os.path.splitext(name)[1] for name in tree(data)}
+        self.assertEqual(kinds, {".json", ".png", ".fnt", ".mp3"})
+        self.assertEqual([name for name in tree(data) if os.path.basename(name).startswith(".")], [])
+        # The libraries are private: nothing in the linker's directories, no ldconfig call.
+        self.assertTrue(self.libdir.startswith("lib/") and self.libdir.endswith("/dotgame"), self.libdir)
+        self.assertEqual(glob.glob(os.path.join(self.usr, "lib", "*.so*")) +
+                         glob.glob(os.path.join(self.usr, "lib", "*-linux-gnu", "*.so*")), [])
+        control = os.path.join(self.scratch, "control")
+        self.assertEqual(run(["dpkg-deb", "-e", self.deb, control]).returncode, 0)
+        self.assertEqual(sorted(os.listdir(control)), ["control", "md5sums"], "maintainer scripts or triggers")
+
+    def test_a_distribution_would_accept_it(self):
+        if not shutil.which("lintian"):
+            self.skipTest("lintian is not installed (deps/release.apt)")
+        checked = run(["lintian", "--no-tag-display-limit", self.deb])
+        errors = [line for line in checked.stdout.splitlines() if line.startswith("E:")]
+        self.assertEqual(errors, [], checked.stdout)
+        maintainer = run(["dpkg-deb", "-f", self.deb, "Maintainer"]).stdout.strip()
+        self.assertEqual(maintainer, cache_value("DOTGAME_MAINTAINER"))
         metainfo = os.path.join(self.usr, "share/metainfo/org.dotgame.dotgame.metainfo.xml")
         if shutil.which("appstreamcli"):
-            checked = run(["appstreamcli", "validate", "--no-net", metainfo])
+            checked = run(["appstreamcli", "validate", "--pedantic", "--no-net", metainfo])
             self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        with open(metainfo, encoding="utf-8") as file:
+            xml = file.read()
+        for element in ("<project_license>", "<metadata_license>", "<release ", "<content_rating type=\"oars-1.1\">"):
+            with self.subTest(element=element):
+                self.assertIn(element, xml)
+
+    def test_copyright_names_every_source_and_only_installed_files(self):
+        with open(os.path.join(self.usr, "share/doc/dotgame/copyright"), encoding="utf-8") as file:
+            header, *stanzas = paragraphs(file.read())
+        self.assertTrue(header["Format"].startswith("https://www.debian.org/doc/packaging-manuals/copyright-format/1.0"))
+        files = [stanza for stanza in stanzas if "Files" in stanza]
+        texts = {stanza["License"].split("\n")[0] for stanza in stanzas if "Files" not in stanza}
+        self.assertEqual(files[0]["Files"], "*")
+        holders = "\n".join(stanza["Copyright"] for stanza in files)
+        for holder in ("dotgame developers", "Microsoft Corporation", "Google Inc.", "Carnegie Mellon University",
+                       "Nickolay V. Shmyrev", "Frank Wen"):
+            with self.subTest(holder=holder):
+                self.assertIn(holder, holders)
+        pictures = set()
+        for stanza in files:
+            for name in stanza["License"].split(" and "):
+                with self.subTest(license=name):
+                    self.assertIn(name, texts, "a licence without its text")
+            for pattern in stanza["Files"].split():
+                with self.subTest(pattern=pattern):
+                    self.assertTrue(glob.glob(os.path.join(self.usr, pattern)), "names nothing installed")
+                if pattern.startswith("share/dotgame/medium/item"):
+                    pictures.add(pattern)
+        # The emoji stanzas name the finished pictures one by one, never a background.
+        self.assertGreater(len(pictures), 90)
+        self.assertFalse([p for p in pictures if "background" in p])
 
     def test_binaries_find_each_other_relative_to_themselves(self):
-        for relative, expected in (("bin/dotgame", "$ORIGIN/../lib"), ("lib/libdotgame.so", "$ORIGIN")):
+        to_lib = os.path.relpath("/" + self.libdir, "/" + self.bindir)
+        for relative, expected in ((f"{self.bindir}/dotgame", f"$ORIGIN/{to_lib}"),
+                                   (f"{self.libdir}/libdotgame.so", "$ORIGIN")):
             with self.subTest(binary=relative):
                 dynamic = run(["readelf", "-d", os.path.join(self.usr, relative)]).stdout
                 paths = [line.split("[", 1)[1].rstrip("]") for line in dynamic.splitlines()
@@ -117,7 +202,7 @@ class InstalledPackage(unittest.TestCase):
         # A clean environment: nothing points the game at the build tree or its assets.
         env = {"PATH": "/usr/bin:/bin", "HOME": home, "XDG_DATA_HOME": data, "LANG": "C.UTF-8",
                "SDL_AUDIODRIVER": "dummy"}
-        played = run([os.path.join(self.usr, "bin/dotgame"), "--headless", "--frames", "240",
+        played = run([os.path.join(self.usr, self.bindir, "dotgame"), "--headless", "--frames", "240",
                       "--state", state], cwd=cwd, env=env, timeout=120)
         self.assertEqual(played.returncode, 0, played.stderr)
 
