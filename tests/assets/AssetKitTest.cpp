@@ -1,6 +1,7 @@
 // The generator's building blocks on fixtures small enough to show a fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,41 @@ TEST(DotTracer, SeparatePartsAreTracedAsOneOutlineWithinTheRules) {
   EXPECT_EQ(DotTracer::trace(picture, 16).dots, result.dots) << "tracing is not deterministic";
 }
 
+TEST(DotTracer, ThinTailGetsOneBumpAndTheOutlineNeverCrosses) {
+  // A body with a bent tail 0.75 cells thick: dots up one side and down the other would sit
+  // across the tail from each other; traced once, the tail is a single bump.
+  const PixelPoint spine[] = {{380, 300}, {560, 300}, {560, 120}, {730, 120}};
+  Raster picture = pictureOf("<circle cx='230' cy='300' r='150' fill='#c60'/>"
+                             "<path d='M380 300 L560 300 L560 120 L730 120' stroke='#c60' stroke-width='24' "
+                             "fill='none'/>");
+  TraceResult result = DotTracer::trace(picture, 20);
+  ASSERT_TRUE(result.ok()) << result.problem;
+  EXPECT_TRUE(DotGrid::ruleViolations(result.dots, 20).empty());
+  int left = 0, right = 0;
+  bool tip = false;
+  for (const GridPoint& dot : result.dots) {
+    PixelPoint p = DotGrid::toPixel(dot);
+    if (p.x < 400) continue;  // the body
+    if (std::hypot(p.x - 730, p.y - 120) < 32) {
+      tip = true;
+      continue;
+    }
+    // The side of the tail's spine the dot is on, from the nearest stretch of the spine.
+    double nearest = 1e9, side = 0;
+    for (int k = 0; k < 3; ++k) {
+      PixelPoint a = spine[k], b = spine[k + 1];
+      double vx = b.x - a.x, vy = b.y - a.y, length2 = vx * vx + vy * vy;
+      double t = std::clamp(((p.x - a.x) * vx + (p.y - a.y) * vy) / length2, 0.0, 1.0);
+      double d = std::hypot(p.x - a.x - t * vx, p.y - a.y - t * vy);
+      if (d < nearest) nearest = d, side = vx * (p.y - a.y) - vy * (p.x - a.x);
+    }
+    (side < 0 ? left : right) += 1;
+  }
+  EXPECT_TRUE(tip) << "the tail's tip got no dot";
+  EXPECT_GT(left + right, 1) << "the bent tail is not followed";
+  EXPECT_TRUE(left == 0 || right == 0) << "the tail is traced along both of its sides: " << left << " and " << right;
+}
+
 TEST(DotTracer, RefusesWhatCannotCarryTheDots) {
   EXPECT_FALSE(DotTracer::trace(Raster(800, 480), 8).ok());   // nothing drawn
   EXPECT_FALSE(DotTracer::trace(Raster(400, 240), 8).ok());   // wrong size
@@ -114,6 +150,9 @@ TEST(DotGrid, RuleViolations) {
       {{{3, 5}, {4.1, 5}}, 2, false},                    // 1.1 cells apart
       {{{3, 5}, {4.2, 5}}, 2, true},                     // exactly the minimum
       {{{3.25, 5}, {10, 5}}, 2, false},                  // not whole tenths
+      {{{3, 3}, {3, 10}, {10, 10}, {10, 3}}, 4, true},   // a square
+      {{{3, 3}, {10, 10}, {10, 3}, {3, 10}}, 4, false},  // a bow tie: the outline crosses itself
+      {{{3, 3}, {3, 10}, {3, 6}, {10, 6}}, 4, false},    // doubling back along its own side
   };
   for (const Case& c : cases)
     EXPECT_EQ(DotGrid::ruleViolations(c.dots, c.count).empty(), c.ok)

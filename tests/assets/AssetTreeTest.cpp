@@ -227,6 +227,9 @@ TEST_F(AssetTree, DotsLieOnTheirDrawingsEdgeAndTraceItsShape) {
               overlaps.front().first, overlaps.front().second.c_str());
   RecordProperty("overlap_median", std::to_string(median));
   RecordProperty("overlap_minimum", std::to_string(overlaps.front().first));
+  // Traced once, a thin part leaves some of the drawing outside the outline; not much of it.
+  EXPECT_GE(median, 0.85);
+  EXPECT_GE(overlaps.front().first, 0.7) << overlaps.front().second;
 }
 
 TEST_F(AssetTree, GeneratingTwiceGivesTheSameBytes) {

@@ -2,6 +2,7 @@
 // The geometry that the game lays over every finished picture: a 25 x 15 grid over an
 // 800 x 480 picture, origin bottom-left, y up, positions in tenths of a cell.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace assetgen {
@@ -33,9 +34,14 @@ class DotGrid {
   // Rounded to the nearest tenth and clamped into the allowed box.
   static GridPoint snap(GridPoint p);
   static double distance(GridPoint a, GridPoint b);
+  // Whether segments ab and cd cross at a point inside both (touching ends do not count).
+  static bool segmentsCross(GridPoint a, GridPoint b, GridPoint c, GridPoint d);
+  // Pairs of sides (i, j: the side from dot i to dot i + 1, the last closing back to dot 1) of
+  // the closed polygon through the dots that cross each other.
+  static std::vector<std::pair<size_t, size_t>> crossings(const std::vector<GridPoint>& dots);
 
   // Every broken rule of one picture's list, as readable lines (empty when all hold):
-  // the count, the box, whole tenths, spacing.
+  // the count, the box, whole tenths, spacing, an outline that crosses itself.
   static std::vector<std::string> ruleViolations(const std::vector<GridPoint>& dots, int count);
 };
 

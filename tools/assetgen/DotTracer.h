@@ -24,6 +24,10 @@ class DotTracer {
   // Notches and gaps up to about twice this wide are closed before the outline is followed.
   static constexpr int kDetailRadiusPx = 12;
 
+  // The least share of the drawing (intersection over union) that the dots' polygon must keep
+  // when thin parts are traced once; below it they are traced along both sides.
+  static constexpr double kShapeOverlapFloor = 0.72;
+
   // `picture` is a finished 800 x 480 picture; `count` the catalogue's number of dots.
   static TraceResult trace(const Raster& picture, int count);
 };
