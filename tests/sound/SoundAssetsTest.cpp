@@ -67,6 +67,7 @@ struct Clip {
   std::string path;  // relative to the sounds folder
   double seconds = 0;
   double loudnessDb = 0;
+  double peakDb = 0;
   double leadingSilence = 0;
   double trailingSilence = 0;
 };
@@ -91,8 +92,8 @@ class SoundAssets : public ::testing::Test {
           missing_.push_back(path);
           continue;
         }
-        clips_.push_back({path, decoded->seconds(), decoded->voicedLoudnessDb(), decoded->leadingSilenceSeconds(),
-                          decoded->trailingSilenceSeconds()});
+        clips_.push_back({path, decoded->seconds(), decoded->voicedLoudnessDb(), decoded->peakDb(),
+                          decoded->leadingSilenceSeconds(), decoded->trailingSilenceSeconds()});
       }
     }
   }
@@ -126,10 +127,25 @@ TEST_F(SoundAssets, EveryNameAndNumberHasADecodableClipOfSpeakingLength) {
   for (const Clip& clip : clips_) {
     EXPECT_GE(clip.seconds, 0.2) << clip.path << " is too short to be a word";
     EXPECT_LE(clip.seconds, 2.5) << clip.path << " is too long for a name or number";
-    // A tapped dot speaks at once: the synthesiser's own lead-in and trail of silence are cut.
-    EXPECT_LE(clip.leadingSilence, 0.05) << clip.path << " starts with silence";
-    EXPECT_LE(clip.trailingSilence, 0.18) << clip.path << " ends with silence";
   }
+}
+
+// A tapped dot speaks at once, and no word stops dead: every clip starts within 0.1 s and ends
+// after its last sound has died away, with at least 60 ms of silence; none is clipped.
+TEST_F(SoundAssets, EveryClipStartsAndEndsInSilenceUnclipped) {
+  ASSERT_FALSE(clips_.empty());
+  const Clip* latest = &clips_.front();
+  const Clip* shortest = &clips_.front();
+  for (const Clip& clip : clips_) {
+    EXPECT_LE(clip.leadingSilence, 0.1) << clip.path << " starts with silence";
+    EXPECT_GE(clip.trailingSilence, 0.06) << clip.path << " ends inside its last sound";
+    EXPECT_LE(clip.trailingSilence, 0.25) << clip.path << " ends with a long silence";
+    EXPECT_LT(clip.peakDb, -0.1) << clip.path << " is clipped";
+    if (clip.leadingSilence > latest->leadingSilence) latest = &clip;
+    if (clip.trailingSilence < shortest->trailingSilence) shortest = &clip;
+  }
+  std::printf("voice silence: at most %.2f s before the word (%s), at least %.2f s after it (%s)\n",
+              latest->leadingSilence, latest->path.c_str(), shortest->trailingSilence, shortest->path.c_str());
 }
 
 TEST_F(SoundAssets, ClipsAreEquallyLoud) {

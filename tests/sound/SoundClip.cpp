@@ -115,7 +115,7 @@ double SoundClip::voicedLoudnessDb() const {
   return 10.0 * std::log10(sum / count);
 }
 
-void SoundClip::soundingFrames(std::size_t& first, std::size_t& last, std::size_t& count) const {
+std::vector<double> SoundClip::frameLevels() const {
   const std::vector<float> m = mono();
   const std::size_t n = std::max<std::size_t>(1, static_cast<std::size_t>(rate_ / 100));
   std::vector<double> rms;
@@ -124,25 +124,27 @@ void SoundClip::soundingFrames(std::size_t& first, std::size_t& last, std::size_
     for (std::size_t j = i; j < i + n; ++j) sum += static_cast<double>(m[j]) * m[j];
     rms.push_back(std::sqrt(sum / static_cast<double>(n)));
   }
-  count = rms.size();
-  first = 0;
-  last = count == 0 ? 0 : count - 1;
-  if (count == 0) return;
-  const double gate = *std::max_element(rms.begin(), rms.end()) * 0.01;  // -40 dB
-  while (first < last && rms[first] < gate) ++first;
-  while (last > first && rms[last] < gate) --last;
+  return rms;
 }
 
 double SoundClip::leadingSilenceSeconds() const {
-  std::size_t first = 0, last = 0, count = 0;
-  soundingFrames(first, last, count);
+  const std::vector<double> rms = frameLevels();
+  if (rms.empty()) return 0.0;
+  const double top = *std::max_element(rms.begin(), rms.end());
+  const double onset = top * std::pow(10.0, -30.0 / 20.0);
+  const double ramp = top * std::pow(10.0, -45.0 / 20.0);
+  std::size_t first = 0;
+  while (first < rms.size() && rms[first] < onset) ++first;
+  while (first > 0 && rms[first - 1] >= ramp) --first;
   return static_cast<double>(first) / 100.0;
 }
 
 double SoundClip::trailingSilenceSeconds() const {
-  std::size_t first = 0, last = 0, count = 0;
-  soundingFrames(first, last, count);
-  return count == 0 ? 0.0 : static_cast<double>(count - 1 - last) / 100.0;
+  const std::vector<double> rms = frameLevels();
+  if (rms.empty()) return 0.0;
+  const double gate = *std::max_element(rms.begin(), rms.end()) * std::pow(10.0, -40.0 / 20.0);
+  const auto last = std::find_if(rms.rbegin(), rms.rend(), [&](double r) { return r >= gate; });
+  return static_cast<double>(last - rms.rbegin()) / 100.0;
 }
 
 double SoundClip::peakDb() const {

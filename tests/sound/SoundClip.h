@@ -25,16 +25,19 @@ class SoundClip {
   // windows (10 ms apart) within 20 dB of the loudest one; the generator levels by the same rule.
   double voicedLoudnessDb() const;
   double peakDb() const;
-  // Seconds before the first and after the last 10 ms frame that comes within 40 dB of the
-  // loudest frame: the silence a listener waits through before the word and after it.
+  // Seconds before the word begins: the first 10 ms frame within 30 dB of the loudest frame,
+  // moved back over the unbroken ramp of frames within 45 dB that leads up to it (a soft "f" or
+  // "h"), so that a faint breath or click before a silent closure does not count as the start.
+  // And seconds after the last frame within 40 dB of the loudest (the release of a final
+  // consonant still counts as sound).
   double leadingSilenceSeconds() const;
   double trailingSilenceSeconds() const;
 
  private:
   SoundClip(std::vector<float> samples, int rate, int channels);
   std::vector<float> mono() const;
-  // Indices of the first and last sounding 10 ms frames, and the frame count.
-  void soundingFrames(std::size_t& first, std::size_t& last, std::size_t& count) const;
+  // RMS of each whole 10 ms frame.
+  std::vector<double> frameLevels() const;
 
   std::vector<float> samples_;
   int rate_ = 0;

@@ -96,12 +96,22 @@ class LoopTest(unittest.TestCase):
 
 
 class AudioTest(unittest.TestCase):
-    def test_trim_keeps_the_sound_and_drops_the_silence(self):
-        rate = 1000
-        tone = [0.5 * math.sin(i * 0.9) for i in range(300)]
-        pcm = audio.Pcm([0.0] * 500 + tone + [0.0] * 700, rate)
-        cut = audio.trimmed(pcm, lead_seconds=0.02, tail_seconds=0.06)
-        self.assertAlmostEqual(cut.seconds(), 0.3 + 0.02 + 0.06, delta=0.011)
+    def test_trim_keeps_soft_onsets_and_final_bursts_and_drops_a_click_before_a_closure(self):
+        rate = 1000  # 10-sample frames
+
+        def tone(ms, db):
+            return [0.5 * audio.dbToGain(db) * math.sin(i * 0.9) for i in range(ms)]
+
+        silence = lambda ms: [0.0] * ms  # noqa: E731
+        # A click, a stop's silent closure, a soft "f" leading into the vowel, the closure and
+        # faint burst of a final "t".
+        word = tone(40, -38) + tone(300, 0) + silence(60) + tone(20, -35)
+        pcm = audio.Pcm(silence(200) + tone(30, -36) + silence(150) + word + silence(500), rate)
+        cut = audio.trimmed(pcm, lead_seconds=0.02, release_seconds=0.04)
+        self.assertEqual(cut.samples, silence(20) + word + silence(40))
+        # A voice that stops inside its last sound keeps all of it.
+        self.assertEqual(audio.trimmed(audio.Pcm(silence(100) + word, rate), 0.02, 0.04).samples,
+                         silence(20) + word)
 
     def test_loudness_ignores_silence_and_follows_gain(self):
         rate = 22050

@@ -118,21 +118,57 @@ def dbToGain(db):
     return 10 ** (db / 20)
 
 
-def trimmed(pcm, threshold_db=-40.0, lead_seconds=0.02, tail_seconds=0.06, frame_seconds=0.01):
-    """Cuts the silence before and after the speech. A 10 ms frame counts as sound when its RMS
-    lies within |threshold_db| of the loudest frame; a short margin is kept on each side so soft
-    onsets and the release of the last consonant survive."""
+def frameLevelsDb(pcm, frame_seconds=0.01):
+    """RMS of each 10 ms frame in dB relative to the loudest frame (the frame length in samples
+    is returned too)."""
     x = pcm.mono()
     n = max(1, int(frame_seconds * pcm.rate))
     rms = [math.sqrt(sum(v * v for v in x[i:i + n]) / n) for i in range(0, len(x), n)]
-    if not rms or max(rms) == 0.0:
+    top = max(rms, default=0.0)
+    if top == 0.0:
+        return [], n
+    return [amplitudeDb(r / top) for r in rms], n
+
+
+def speechBounds(pcm, onset_db=-30.0, ramp_db=-45.0, end_db=-40.0):
+    """(first, last) sample frames of the speech, or None for a silent clip. The word begins at
+    the first 10 ms frame within 30 dB of the loudest, moved back over the soft ramp that leads
+    up to it (an "h" or "f"), so that a breath or a click the voice leaves before a stop's silent
+    closure is not taken for the start. It ends after the last frame within 40 dB: a final
+    stop's burst after its closure, or a fricative's tail, still counts."""
+    levels, n = frameLevelsDb(pcm)
+    if not levels:
+        return None
+    first = next(i for i, db in enumerate(levels) if db >= onset_db)
+    while first > 0 and levels[first - 1] >= ramp_db:
+        first -= 1
+    last = max(i for i, db in enumerate(levels) if db >= end_db)
+    return first * n, min(pcm.frames(), (last + 1) * n)
+
+
+def speechSeconds(pcm):
+    bounds = speechBounds(pcm)
+    return 0.0 if bounds is None else (bounds[1] - bounds[0]) / pcm.rate
+
+
+def trimmed(pcm, lead_seconds=0.02, release_seconds=0.04):
+    """Cuts the silence before and after the speech, keeping a short margin before its start and
+    the release after its end (what the voice still has of it: some end inside their last sound)."""
+    bounds = speechBounds(pcm)
+    if bounds is None:
         return pcm
-    gate = max(rms) * dbToGain(threshold_db)
-    sounding = [i for i, r in enumerate(rms) if r >= gate]
-    first = max(0, sounding[0] * n - int(lead_seconds * pcm.rate))
-    last = min(pcm.frames(), (sounding[-1] + 1) * n + int(tail_seconds * pcm.rate))
+    first = max(0, bounds[0] - int(lead_seconds * pcm.rate))
+    last = min(pcm.frames(), bounds[1] + int(release_seconds * pcm.rate))
     c = pcm.channels
     return Pcm(pcm.samples[first * c:last * c], pcm.rate, c)
+
+
+def padded(pcm, before_seconds, after_seconds):
+    """Digital silence before and after."""
+    c = pcm.channels
+    before = [0.0] * (int(before_seconds * pcm.rate) * c)
+    after = [0.0] * (int(after_seconds * pcm.rate) * c)
+    return Pcm(before + list(pcm.samples) + after, pcm.rate, c)
 
 
 def faded(pcm, in_seconds, out_seconds):

@@ -14,6 +14,16 @@ VOICE_LOUDNESS_DB = -20.0
 PEAK_LIMIT = audio.dbToGain(-1.0)
 # Below this the synthesiser said nothing (an unknown voice, a word it cannot read).
 SILENT_DB = -60.0
+# A word spoken in less than this is slowed down to it, up to MAX_STRETCH times as long: a
+# one-syllable word said at the voice's reading pace ("boat" in a quarter second) is easily
+# misheard.
+SHORT_WORD_SECONDS = 0.45
+MAX_STRETCH = 1.4
+# Every clip ends in this much digital silence after the release of its last sound, and starts
+# with a short lead before its first.
+LEAD_SECONDS = 0.02
+RELEASE_SECONDS = 0.04
+TAIL_SILENCE_SECONDS = 0.07
 
 
 def encodeMp3(wav_path, mp3_path, bitrate, channels):
@@ -55,19 +65,35 @@ def decodedLoudnessDb(mp3_path, work_dir):
     return audio.loudnessDb(audio.readWav(wav))
 
 
+def synthesized(voice, text, work, stretch=1.0):
+    raw = work / "raw.wav"
+    voice.synthesize(text, raw, work, stretch)
+    pcm = conditioned(raw, work, VOICE_RATE)
+    if audio.loudnessDb(pcm) < SILENT_DB:
+        raise ValueError(f"sound: the voice produced silence for '{text}'")
+    return pcm
+
+
+def stretchFor(speech_seconds):
+    """How much slower a word of this length is spoken (1.0: as the voice says it)."""
+    if speech_seconds <= 0.0 or speech_seconds >= SHORT_WORD_SECONDS:
+        return 1.0
+    return min(MAX_STRETCH, SHORT_WORD_SECONDS / speech_seconds)
+
+
 def makeVoiceClip(voice, text, mp3_path):
     """Synthesises `text` with `voice` into mp3_path; returns (seconds, loudness dB of the
     decoded MP3, peak dB)."""
     with tempfile.TemporaryDirectory(prefix="dotgame-sound-") as tmp:
         work = Path(tmp)
-        raw = work / "raw.wav"
-        voice.synthesize(text, raw, work)
-        pcm = conditioned(raw, work, VOICE_RATE)
-        if audio.loudnessDb(pcm) < SILENT_DB:
-            raise ValueError(f"sound: the voice produced silence for '{text}'")
-        pcm = audio.trimmed(pcm)
+        pcm = synthesized(voice, text, work)
+        stretch = stretchFor(audio.speechSeconds(pcm)) if voice.stretches() else 1.0
+        if stretch != 1.0:
+            pcm = synthesized(voice, text, work, stretch)
+        pcm = audio.trimmed(pcm, LEAD_SECONDS, RELEASE_SECONDS)
         pcm = levelled(pcm, VOICE_LOUDNESS_DB)
-        pcm = audio.faded(pcm, 0.005, 0.03)
+        # The fade-out also softens the end of a voice that stops inside its last sound.
+        pcm = audio.padded(audio.faded(pcm, 0.005, 0.03), 0.0, TAIL_SILENCE_SECONDS)
         final = work / "final.wav"
         audio.writeWav(final, pcm)
         encodeMp3(final, mp3_path, VOICE_BITRATE, 1)

@@ -47,6 +47,11 @@ class FestivalVoice:
     def programs(self):
         return ["text2wave", "festival"]
 
+    def stretches(self):
+        """Whether synthesize() can speak slower: a statistical voice computes every duration, a
+        voice that joins recordings keeps the speaker's."""
+        return self.voice.endswith("_hts")
+
     def spoken(self, text):
         """The text as the synthesiser reads it (marks removed) and the lexicon lines it needs."""
         entries = []
@@ -68,10 +73,15 @@ class FestivalVoice:
         return {"engine": programs.version(("festival", "--version")), "voice": self.voice,
                 "text": spoken, "lexicon": entries}
 
-    def synthesize(self, text, wav_path, work_dir):
+    def synthesize(self, text, wav_path, work_dir, stretch=1.0):
+        """Speaks `text` into wav_path, `stretch` times as long as the voice would (when it
+        stretches())."""
         spoken, entries = self.spoken(text)
         setup = work_dir / "voice.scm"
-        setup.write_text(f"({self.voice})\n" + "\n".join(entries) + "\n", encoding="utf-8")
+        lines = [f"({self.voice})"] + entries
+        if stretch != 1.0 and self.stretches():
+            lines.append(f'(set! hts_engine_params (append hts_engine_params (list (list "-r" {1.0 / stretch:.4f}))))')
+        setup.write_text("\n".join(lines) + "\n", encoding="utf-8")
         text_file = work_dir / "text.txt"
         text_file.write_text(spoken + "\n", encoding="utf-8")
         programs.run(["text2wave", "-eval", setup, "-o", wav_path, text_file])
@@ -96,8 +106,12 @@ class EspeakVoice:
         return {"engine": programs.version(("espeak-ng", "--version")), "voice": self.voice,
                 "speed": self.speed, "text": text.replace("+", "")}
 
-    def synthesize(self, text, wav_path, work_dir):
+    def stretches(self):
+        return True
+
+    def synthesize(self, text, wav_path, work_dir, stretch=1.0):
         del work_dir
         # The text goes in on standard input, so a word can never be taken for an option.
-        programs.run(["espeak-ng", "-v", self.voice, "-s", self.speed, "-w", wav_path, "--stdin"],
+        speed = round(self.speed / stretch)
+        programs.run(["espeak-ng", "-v", self.voice, "-s", speed, "-w", wav_path, "--stdin"],
                      stdin_bytes=text.replace("+", "").encode("utf-8"))
