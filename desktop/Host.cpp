@@ -1,5 +1,8 @@
 #include "desktop/Host.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -163,12 +166,45 @@ bool Host::deliverDueEvents(engine::Engine& engine) {
   return true;
 }
 
+namespace {
+
+// DOTGAME_FRAME_LOG=FILE: one line per frame, its start on the monotonic clock and its length
+// (both in ns), for the window benchmark.
+class FrameLog {
+ public:
+  FrameLog() {
+    const char* path = std::getenv("DOTGAME_FRAME_LOG");
+    if (path && *path) file_ = std::fopen(path, "w");
+  }
+  ~FrameLog() {
+    if (file_) std::fclose(file_);
+  }
+  FrameLog(const FrameLog&) = delete;
+  FrameLog& operator=(const FrameLog&) = delete;
+  template <typename Step>
+  void time(Step&& step) {
+    if (!file_) return step();
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    const auto end = std::chrono::steady_clock::now();
+    std::fprintf(file_, "%lld %lld\n", static_cast<long long>(start.time_since_epoch().count()),
+                 static_cast<long long>((end - start).count()));
+    std::fflush(file_);
+  }
+
+ private:
+  FILE* file_ = nullptr;
+};
+
+}  // namespace
+
 int Host::loop(engine::Engine& engine, HostDevice& device) {
   // Without --frames a script's last line ends the run; with it, the count does.
   const bool endsWithScript = !options_.scriptPath.empty() && !options_.frames;
   long frames = 0;
+  FrameLog frameLog;
   while (device.pumpInput(engine) && deliverDueEvents(engine)) {
-    engine.frame(engine.frameInterval());
+    frameLog.time([&] { engine.frame(engine.frameInterval()); });
     ++frames;
     if (engine.programEnded()) break;
     if (options_.frames && frames >= *options_.frames) break;

@@ -1,0 +1,197 @@
+#!/usr/bin/env python3
+"""The windowed game as a child meets it, beside the peer, in one interleaved series.
+
+Each run is one 50 s session in an X server of its own size (started by window.sh), with no
+network (a network namespace of its own):
+  spawn -> first painted pixel (xprobe paint, sampling the screen)
+  5 s   -> 6 s idle on the play screen: CPU from /proc (covers two of the first dot's pulses)
+  12 s  -> 10 deals 2.5 s apart (the arrow), frame times from DOTGAME_FRAME_LOG
+  38 s  -> a finger traced 5 s at 60 Hz over the dots of the picture on screen: CPU
+  50 s  -> peak resident memory (VmHWM), then the back key ends the game
+The peer gets the same session without the deals (it has no arrow), its finger on its own dots.
+usage: window.py XPROBE ASSETS ROUNDS OUT.json SUBJECT...   SUBJECT = name=dotgame:PATH | name=peer:ARGS
+"""
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+xprobe, assets, rounds, out = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+subjects = []
+for spec in sys.argv[5:]:
+    name, rest = spec.split("=", 1)
+    kind, arg = rest.split(":", 1)
+    subjects.append((name, kind, arg))
+
+WIDTH, HEIGHT = 1366, 768
+EPOCH = 1700000000  # a fixed deck: the same pictures in every run
+DEALS, DEAL_GAP = 10, 2.5
+ARROW = (1284, 691)  # the arrow button, window pixels
+# The peer's first level (number_sequence at 1366x768): dots 1..4 and back, never the last.
+PEER_PATH = [(690, 138), (784, 422), (544, 247), (839, 245), (544, 247), (784, 422)]
+TICK = os.sysconf("SC_CLK_TCK")
+NO_NETWORK = ["unshare", "-rn"]
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICK
+
+
+def status_kib(pid, key):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(key + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def sleep_until(t):
+    delay = t - time.monotonic()
+    if delay > 0:
+        time.sleep(delay)
+
+
+def probe(*args):
+    subprocess.run([xprobe, *map(str, args)], check=True)
+
+
+def dots_of_deals(host, data):
+    """Dot 1.. of the picture on screen after each deal, from a headless run of the same deck."""
+    script = os.path.join(data, "deals.txt")
+    lines = ["4.5 state %s/deal0.json" % data]
+    for i in range(1, DEALS + 1):
+        t = 4.5 + i
+        lines += ["%.2f down %d %d" % (t, *ARROW), "%.2f up %d %d" % (t + 0.05, *ARROW),
+                  "%.2f state %s/deal%d.json" % (t + 0.5, data, i)]
+    lines.append("%.2f quit" % (4.5 + DEALS + 1))
+    with open(script, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    subprocess.run(NO_NETWORK + [host, "--headless", "--assets", assets, "--data-dir", os.path.join(data, "d"),
+                                 "--epoch", str(EPOCH), "--locale", "en_US.UTF-8", "--script", script],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    result = []
+    for i in range(DEALS + 1):
+        state = json.load(open("%s/deal%d.json" % (data, i)))
+        dots = []
+
+        def walk(node):
+            if node["class"] == "GameScreen" and node.get("active"):
+                for child in node["children"]:
+                    if child["class"] == "TrazelPoint":
+                        x, y = child["worldPosition"]
+                        dots.append((child["number"], x + 4, HEIGHT - y - 4))  # inside the reach
+            for child in node["children"]:
+                walk(child)
+
+        walk(state["scene"])
+        result.append([(x, y) for _, x, y in sorted(dots)])
+    return result
+
+
+def session(kind, arg, path):
+    home = tempfile.mkdtemp(prefix="window-")
+    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=home, XDG_CONFIG_HOME=home + "/.config",
+               XDG_DATA_HOME=home + "/.local/share", XDG_CACHE_HOME=home + "/.cache")
+    frame_log = os.path.join(home, "frames.log")
+    if kind == "dotgame":
+        env["DOTGAME_FRAME_LOG"] = frame_log
+        cmd = [arg, "--assets", assets, "--data-dir", home + "/data", "--epoch", str(EPOCH),
+               "--locale", "en_US.UTF-8", "--size", "%dx%d" % (WIDTH, HEIGHT)]
+    else:
+        # The peer's first-run greeting is skipped as by a second start; its sounds are off.
+        os.makedirs(home + "/.config/gcompris")
+        with open(home + "/.config/gcompris/gcompris-qt.conf", "w") as f:
+            f.write("[General]\nenableAudioEffects=false\nenableAudioVoices=false\n\n"
+                    "[Internal]\nexeCount=1\nlastGCVersionRan=30100\n")
+        cmd = ["/usr/games/gcompris-qt", "--launch", "number_sequence", "-m", "-w"] + arg.split()
+    watcher = subprocess.Popen([xprobe, "paint", "20"], stdout=subprocess.PIPE, text=True)
+    assert watcher.stdout.readline().startswith("ready")
+    spawn_ns = time.monotonic_ns()
+    spawn = time.monotonic()
+    game = subprocess.Popen(NO_NETWORK + cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    line = watcher.stdout.readline()
+    watcher.wait()
+    figures = {"firstPaintMs": (int(line.split()[1]) - spawn_ns) / 1e6 if line.startswith("painted") else None}
+
+    sleep_until(spawn + 5)
+    c0, t0 = cpu_seconds(game.pid), time.monotonic()
+    sleep_until(spawn + 11)
+    figures["idleCpuPercent"] = (cpu_seconds(game.pid) - c0) / (time.monotonic() - t0) * 100
+
+    deal_times = []
+    if kind == "dotgame":
+        for i in range(DEALS):
+            sleep_until(spawn + 12 + i * DEAL_GAP)
+            deal_times.append(time.monotonic_ns())
+            probe("click", *ARROW)
+    sleep_until(spawn + 38)
+    c0 = cpu_seconds(game.pid)
+    probe("drag", 60, 5, *("%d,%d" % p for p in path))
+    figures["dragCpuSeconds"] = cpu_seconds(game.pid) - c0
+
+    sleep_until(spawn + 50)
+    figures["peakRssMiB"] = status_kib(game.pid, "VmHWM") / 1024
+    if kind == "dotgame":
+        probe("key", "Escape")
+        try:
+            game.wait(5)
+        except subprocess.TimeoutExpired:
+            game.kill()
+    else:
+        game.send_signal(signal.SIGTERM)
+        try:
+            game.wait(5)
+        except subprocess.TimeoutExpired:
+            game.kill()
+    game.wait()
+    if deal_times and os.path.exists(frame_log):
+        frames = [tuple(map(int, l.split())) for l in open(frame_log) if l.strip()]
+        worst = []
+        for t in deal_times:  # the frames of the second after each press
+            worst.append(max((d for s, d in frames if t <= s < t + 1_000_000_000), default=0) / 1e6)
+        figures["worstDealFrameMs"] = max(worst)
+        figures["slowDealFrames"] = sum(1 for s, d in frames if d > 16_666_667 and
+                                        any(t <= s < t + 1_000_000_000 for t in deal_times))
+        figures["medianDealWorstMs"] = statistics.median(worst)
+    shutil.rmtree(home, ignore_errors=True)
+    return figures
+
+
+work = tempfile.mkdtemp(prefix="window-deals-")
+paths = {}
+for name, kind, arg in subjects:
+    if kind == "dotgame":
+        deals = dots_of_deals(arg, work)
+        dots = deals[DEALS][:-1]  # all but the last dot, out and back: the picture is never completed
+        paths[name] = dots + dots[-2:0:-1]
+    else:
+        paths[name] = PEER_PATH
+shutil.rmtree(work, ignore_errors=True)
+
+results = {name: [] for name, _, _ in subjects}
+for r in range(rounds):
+    order = subjects[r % len(subjects):] + subjects[:r % len(subjects)]  # who goes first rotates
+    for name, kind, arg in order:
+        figures = session(kind, arg, paths[name])
+        results[name].append(figures)
+        print("round %d %-16s %s" % (r + 1, name, " ".join(
+            "%s=%.3g" % (k, v) for k, v in figures.items() if v is not None)), flush=True)
+
+summary = {}
+for name in results:
+    keys = sorted({k for f in results[name] for k in f})
+    summary[name] = {k: statistics.median([f[k] for f in results[name] if f.get(k) is not None])
+                     for k in keys if any(f.get(k) is not None for f in results[name])}
+print("\nmedians of %d rounds" % rounds)
+keys = sorted({k for s in summary.values() for k in s})
+print("%-20s" % "figure" + "".join("%18s" % n for n in summary))
+for k in keys:
+    print("%-20s" % k + "".join("%18s" % ("%.3g" % summary[n][k] if k in summary[n] else "-") for n in summary))
+json.dump({"rounds": results, "medians": summary}, open(out, "w"), indent=1)

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The windowed game beside the peer under Xvfb at 1366x768, interleaved: first paint, idle CPU,
+# CPU while tracing 5 s at 60 Hz, the worst frame while dealing, peak memory over a 50 s session
+# (see window.py). Installs what it needs from tests/perf/window.deps; neither program gets a
+# network. Optimised tree: build-rel/perf.
+# usage: tests/perf/window.sh [ROUNDS]
+#   DOTGAME_BASELINE=PATH/dotgame   also runs that build of the game in the same series
+#   WINDOW_PEER_MODES="gl sw"       the peer's renderers to run (default both)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+tree=$root/build-rel/perf
+assets=${DOTGAME_ASSETS:-$root/build-rel/assets}
+rounds=${1:-5}
+mkdir -p "$tree/results"
+
+missing=()
+for p in $(grep -v '^\s*#' tests/perf/window.deps); do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOTGAME_ASSETS_DIR="$assets" >/dev/null
+cmake --build "$tree" --target dotgame dotgame_lib >/dev/null
+cc -O2 -Wall -Wextra -Werror -o "$tree/xprobe" tests/perf/xprobe.c -lX11 -lXtst -lpng -lm
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp -br >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do "$tree/xprobe" shot /dev/null 2>/dev/null && break; sleep 0.1; done
+
+subjects=("dotgame=dotgame:$tree/dotgame")
+[ -n "${DOTGAME_BASELINE:-}" ] && subjects=("before=dotgame:$DOTGAME_BASELINE" "${subjects[@]}")
+for mode in ${WINDOW_PEER_MODES:-gl sw}; do
+  case $mode in
+  gl) subjects+=("peer-gl=peer:--opengl-renderer") ;;
+  sw) subjects+=("peer-sw=peer:--software-renderer") ;;
+  esac
+done
+python3 tests/perf/window.py "$tree/xprobe" "$assets" "$rounds" "$tree/results/window.json" "${subjects[@]}"
