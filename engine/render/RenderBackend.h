@@ -21,12 +21,27 @@ struct RenderVertex {
   float u, v;
 };
 
+// A rectangle of framebuffer pixels, origin top left.
+struct PixelRect {
+  int x, y, width, height;
+  bool operator==(const PixelRect&) const = default;
+};
+
 // A texture as the backend holds it. Created from RGBA8 pixels (straight alpha, rows top to bottom).
 class BackendTexture {
  public:
+  BackendTexture();
   virtual ~BackendTexture() = default;
   virtual int width() const = 0;   // pixels
   virtual int height() const = 0;  // pixels
+  // Whether every texel is opaque; backends that cannot tell say false.
+  virtual bool opaque() const { return false; }
+  // Unique for the process's life, unlike the address: a texture made where a freed one was
+  // is told apart from it.
+  uint64_t serial() const { return serial_; }
+
+ private:
+  uint64_t serial_;
 };
 
 class RenderBackend {

@@ -34,10 +34,24 @@ class SoftwareTexture final : public BackendTexture {
   int width() const override { return width_; }
   int height() const override { return height_; }
   const uint8_t* pixels() const { return data_; }
+  // Looked at once, when first asked: most textures never are.
+  bool opaque() const override {
+    if (opaque_ < 0) {
+      opaque_ = 1;
+      for (size_t i = 3; i < pixels_.size(); i += 4) {
+        if (pixels_[i] != 255) {
+          opaque_ = 0;
+          break;
+        }
+      }
+    }
+    return opaque_ == 1;
+  }
 
  private:
   int width_;
   int height_;
+  mutable int opaque_ = -1;
   std::vector<uint8_t> pixels_;
   const uint8_t* data_ = pixels_.data();  // read per sample; a plain pointer even unoptimised
 };
@@ -203,13 +217,14 @@ template <bool kClamp>
 }
 
 template <bool kClamp, bool kVarying>
-void texturedSpan(uint8_t* dst, int count, int x, int y, const SpanSetup& setup, const SoftwareTexture* texture,
-                  TextureWalk walk) {
+void texturedSpan(uint8_t* dst, int count, int x, int y, int skip, const SpanSetup& setup,
+                  const SoftwareTexture* texture, TextureWalk walk) {
   int64_t c[4] = {0, 0, 0, 0}, cStep[4] = {0, 0, 0, 0};
   if constexpr (kVarying) {
     for (int k = 0; k < 4; ++k) {
       c[k] = toFixed(setup.colour[k].at(x, y), kMaxFixedValue);
       cStep[k] = toFixed(setup.colour[k].dx, kMaxFixedStep);
+      c[k] += cStep[k] * skip;
     }
   }
   const bool white = setup.flatWhite;
@@ -267,24 +282,30 @@ void uprightSpan(uint8_t* dst, int count, const SoftwareTexture* texture, Textur
   }
 }
 
+// `skip` pixels of the span lie before `dst` (cut off by a clip): the walk starts where the
+// whole span starts and steps over them, so each pixel gets the value a whole span gives it.
 template <bool kTextured, bool kVarying>
-void drawSpan(uint8_t* dst, int count, int x, int y, const SpanSetup& setup, const SoftwareTexture* texture) {
+void drawSpan(uint8_t* dst, int count, int x, int y, int skip, const SpanSetup& setup,
+              const SoftwareTexture* texture) {
   if constexpr (kTextured) {
-    const TextureWalk walk = startWalk(setup, x, y);
+    TextureWalk walk = startWalk(setup, x, y);
+    walk.s += walk.sStep * skip;
+    walk.t += walk.tStep * skip;
     if (insideTexture(texture, walk, count)) {
       if (!kVarying && setup.flatWhite && walk.tStep == 0) {  // sprites, backgrounds
         uprightSpan(dst, count, texture, walk);
         return;
       }
-      texturedSpan<false, kVarying>(dst, count, x, y, setup, texture, walk);
+      texturedSpan<false, kVarying>(dst, count, x, y, skip, setup, texture, walk);
     } else {
-      texturedSpan<true, kVarying>(dst, count, x, y, setup, texture, walk);
+      texturedSpan<true, kVarying>(dst, count, x, y, skip, setup, texture, walk);
     }
   } else if constexpr (kVarying) {
     int64_t c[4], cStep[4];
     for (int k = 0; k < 4; ++k) {
       c[k] = toFixed(setup.colour[k].at(x, y), kMaxFixedValue);
       cStep[k] = toFixed(setup.colour[k].dx, kMaxFixedStep);
+      c[k] += cStep[k] * skip;
     }
     for (int i = 0; i < count; ++i, dst += 4) {
       uint32_t channel[4];
@@ -299,12 +320,13 @@ void drawSpan(uint8_t* dst, int count, int x, int y, const SpanSetup& setup, con
   }
 }
 
-using SpanFunction = void (*)(uint8_t*, int, int, int, const SpanSetup&, const SoftwareTexture*);
+using SpanFunction = void (*)(uint8_t*, int, int, int, int, const SpanSetup&, const SoftwareTexture*);
 
 inline int64_t ceilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }  // b > 0
 inline int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }   // b > 0
 
-void rasterise(uint8_t* frame, int frameW, int frameH, Triangle t, const SoftwareTexture* texture) {
+// Draws the triangle's pixels inside `clip` (within the frame).
+void rasterise(uint8_t* frame, int frameW, const PixelRect& clip, Triangle t, const SoftwareTexture* texture) {
   t.area = edge(t.p[0], t.p[1], t.p[2]);
   if (t.area == 0) return;
   if (t.area < 0) {  // one winding for all: interior where every edge function is positive
@@ -314,11 +336,13 @@ void rasterise(uint8_t* frame, int frameW, int frameH, Triangle t, const Softwar
   }
   const int64_t minX = std::min({t.p[0].x, t.p[1].x, t.p[2].x}), maxX = std::max({t.p[0].x, t.p[1].x, t.p[2].x});
   const int64_t minY = std::min({t.p[0].y, t.p[1].y, t.p[2].y}), maxY = std::max({t.p[0].y, t.p[1].y, t.p[2].y});
+  // The span walk starts at the frame's edge, not the clip's, so that clipping never moves
+  // where a pixel's values are computed from.
   const int xLeft = static_cast<int>(std::max<int64_t>(0, minX >> kSubBits));
-  const int xRight = static_cast<int>(std::min<int64_t>(frameW - 1, maxX >> kSubBits));
-  const int yTop = static_cast<int>(std::max<int64_t>(0, minY >> kSubBits));
-  const int yBottom = static_cast<int>(std::min<int64_t>(frameH - 1, maxY >> kSubBits));
-  if (xLeft > xRight || yTop > yBottom) return;
+  const int xRight = static_cast<int>(std::min<int64_t>(clip.x + clip.width - 1, maxX >> kSubBits));
+  const int yTop = static_cast<int>(std::max<int64_t>(clip.y, minY >> kSubBits));
+  const int yBottom = static_cast<int>(std::min<int64_t>(clip.y + clip.height - 1, maxY >> kSubBits));
+  if (xLeft > xRight || yTop > yBottom || std::max(xLeft, clip.x) > xRight) return;
 
   // Edge k runs from vertex k+1 to k+2. Each edge function steps by a constant per pixel
   // across a row and per row down the triangle; a pixel centre exactly on an edge is inside
@@ -348,8 +372,8 @@ void rasterise(uint8_t* frame, int frameW, int frameH, Triangle t, const Softwar
                                                 &RenderVertex::a};
     for (int k = 0; k < 4; ++k)
       setup.colour[k] = makePlane(t, 65536.0 * v0.*channels[k], 65536.0 * v1.*channels[k], 65536.0 * v2.*channels[k]);
-  } else if (!texture && v0.a == 0) {
-    return;  // nothing would change
+  } else if (v0.a == 0) {
+    return;  // nothing would change, textured or not
   }
   if (texture) {
     const double w = texture->width() * 65536.0, h = texture->height() * 65536.0;
@@ -379,12 +403,14 @@ void rasterise(uint8_t* frame, int frameW, int frameH, Triangle t, const Softwar
     for (int k = 0; k < 3; ++k) rowValue[k] += stepY[k];
     if (first > last) continue;
     const int x = xLeft + static_cast<int>(first);
-    const int count = static_cast<int>(last - first + 1);
-    uint8_t* dst = frame + (size_t(y) * size_t(frameW) + size_t(x)) * 4;
+    const int skip = std::max(0, clip.x - x);
+    const int count = static_cast<int>(last - first + 1) - skip;
+    if (count <= 0) continue;
+    uint8_t* dst = frame + (size_t(y) * size_t(frameW) + size_t(x + skip)) * 4;
     if (opaqueFill) {
       for (int i = 0; i < count; ++i) memcpy(dst + i * 4, fillBytes, 4);
     } else {
-      span(dst, count, x, y, setup, texture);
+      span(dst, count, x, y, skip, setup, texture);
     }
   }
 }
@@ -424,13 +450,22 @@ std::unique_ptr<BackendTexture> SoftwareRenderBackend::adoptTexture(Image&& imag
   return std::make_unique<SoftwareTexture>(width, height, std::move(image.pixels()));
 }
 
+void SoftwareRenderBackend::setRetained(bool retained) {
+  if (retained && !retained_) back_ = front_;  // the last finished frame stands until drawn over
+  retained_ = retained;
+}
+
 void SoftwareRenderBackend::beginFrame(uint8_t r, uint8_t g, uint8_t b) {
   const uint32_t value = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | 0xff000000u;
   uint8_t bytes[4];
   memcpy(bytes, &value, 4);
-  uint8_t* dst = back_.data();
-  const size_t count = size_t(width_) * size_t(height_);
-  for (size_t i = 0; i < count; ++i) memcpy(dst + i * 4, bytes, 4);
+  const PixelRect whole{0, 0, width_, height_};
+  for (const PixelRect& rect : clip_.empty() ? std::span<const PixelRect>(&whole, 1) : std::span(clip_)) {
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+      uint8_t* dst = back_.data() + (size_t(y) * size_t(width_) + size_t(rect.x)) * 4;
+      for (int i = 0; i < rect.width; ++i) memcpy(dst + i * 4, bytes, 4);
+    }
+  }
 }
 
 void SoftwareRenderBackend::drawTriangles(const BackendTexture* texture, std::span<const RenderVertex> vertices,
@@ -451,14 +486,21 @@ void SoftwareRenderBackend::drawTriangles(const BackendTexture* texture, std::sp
       t.v[k] = &vertices[indices[i + size_t(k)]];
       usable = usable && snapVertex(*t.v[k], t.p[k]);
     }
-    if (usable) rasterise(back_.data(), width_, height_, t, softwareTexture);
+    if (!usable) continue;
+    if (clip_.empty()) {
+      rasterise(back_.data(), width_, {0, 0, width_, height_}, t, softwareTexture);
+    } else {
+      for (const PixelRect& rect : clip_) rasterise(back_.data(), width_, rect, t, softwareTexture);
+    }
   }
 }
 
 void SoftwareRenderBackend::endFrame() {
-  front_.swap(back_);  // beginFrame clears the older buffer, so no copy is needed
+  if (!retained_) front_.swap(back_);  // beginFrame clears the older buffer, so no copy is needed
 }
 
-bool SoftwareRenderBackend::readFrame(Image& out) { return out.initWithPixels(width_, height_, front_); }
+bool SoftwareRenderBackend::readFrame(Image& out) {
+  return out.initWithPixels(width_, height_, retained_ ? back_ : front_);
+}
 
 }  // namespace engine

@@ -5,6 +5,10 @@
 //    so triangles sharing an edge cover each pixel along it exactly once;
 //  - textures are sampled bilinearly at the pixel centre, clamped to the edge texels;
 //  - vertex colours are interpolated across the triangle.
+// A window that shows it may redraw only part of a frame: with clip rectangles set, a frame
+// clears and draws only inside them, and in the retained mode the pixels outside stay those of
+// the frame before (one buffer, no swap). A pixel drawn under a clip is exactly the pixel a
+// whole frame would have drawn.
 // Main thread only.
 #include <vector>
 
@@ -38,9 +42,17 @@ class SoftwareRenderBackend : public RenderBackend {
   // The frame being drawn, width * height * 4 bytes; for tests and benchmarks.
   const std::vector<uint8_t>& drawingPixels() const { return back_; }
 
+  // Retained: one buffer that each frame draws over, read back as it stands. Off by default.
+  void setRetained(bool retained);
+  // The rectangles (within the frame, not overlapping) that the next frames clear and draw;
+  // empty for the whole frame.
+  void setClip(std::vector<PixelRect> rects) { clip_ = std::move(rects); }
+
  private:
   int width_;
   int height_;
+  bool retained_ = false;
+  std::vector<PixelRect> clip_;
   std::vector<uint8_t> back_;   // drawn into between beginFrame and endFrame
   std::vector<uint8_t> front_;  // the last finished frame
 };

@@ -1,0 +1,53 @@
+#pragma once
+// One frame's draw calls as a list, so that a backend can draw less than it was given: nothing
+// for a call that is fully transparent, nothing under an opaque quad that covers the whole
+// frame, and, against the frame before, only the pixels that changed. Main thread only.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/render/RenderBackend.h"
+
+namespace engine {
+
+class FrameRecord {
+ public:
+  struct Draw {
+    const BackendTexture* texture;  // null for colour only; alive until the frame is drawn
+    uint64_t textureSerial;         // 0 for colour only
+    size_t firstVertex, vertexCount, firstIndex, indexCount;
+    PixelRect bounds;  // the pixels it can touch, within the frame; empty when none
+  };
+
+  FrameRecord(int frameWidth, int frameHeight) : width_(frameWidth), height_(frameHeight) {}
+
+  void reset(uint8_t r, uint8_t g, uint8_t b);
+  // Keeps a copy of the call; a call whose every vertex is transparent, or that lies wholly
+  // outside the frame, is dropped (it would change no pixel).
+  void add(const BackendTexture* texture, std::span<const RenderVertex> vertices, std::span<const uint32_t> indices);
+  // Drops every call, and every earlier quad of the same call, drawn before the last opaque
+  // quad that covers the whole frame: its pixels overwrite theirs.
+  void dropHidden();
+
+  // Draws the recorded calls (after beginFrame, before endFrame) into `backend`.
+  void replay(RenderBackend& backend) const;
+
+  const uint8_t* clearColour() const { return clear_; }
+  const std::vector<Draw>& draws() const { return draws_; }
+
+  // The pixels that differ between two frames of the same size, as rectangles that do not
+  // overlap: empty when the frames are alike, the whole frame when most of it changed.
+  static std::vector<PixelRect> changed(const FrameRecord& before, const FrameRecord& after);
+
+ private:
+  bool coversFrame(const Draw& draw, size_t quadIndex) const;
+  bool sameDraw(const Draw& mine, const FrameRecord& other, const Draw& theirs) const;
+
+  int width_, height_;
+  uint8_t clear_[3] = {0, 0, 0};
+  std::vector<RenderVertex> vertices_;
+  std::vector<uint32_t> indices_;
+  std::vector<Draw> draws_;
+};
+
+}  // namespace engine
