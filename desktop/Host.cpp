@@ -16,10 +16,10 @@
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
 #include "engine/platform/Services.h"
-#include "engine/render/SdlRenderBackend.h"
 #include "engine/render/SdlWindow.h"
 #include "engine/render/DeferredRenderBackend.h"
 #include "engine/render/SoftwareRenderBackend.h"
+#include "engine/render/WindowRenderer.h"
 
 namespace desktop {
 namespace {
@@ -116,13 +116,16 @@ int Host::run() {
     device = std::make_unique<HeadlessDevice>();
   } else {
     window = engine::SdlWindow::open("dotgame", options_.width, options_.height);
-    if (window) backend = engine::SdlRenderBackend::create(*window);
+    if (window) backend = engine::createWindowRenderBackend(*window);
     if (!backend) {
       ENGINE_LOGE(kTag, "no window could be opened; run with --headless on a machine without a display");
       engine::stopServices();
       return kFailed;
     }
     device = std::make_unique<WindowDevice>(*window);
+    // A plain frame at once: the window is not left empty while the splash picture is decoded.
+    backend->beginFrame(255, 255, 255);
+    backend->endFrame();
   }
 
   int status = kOk;

@@ -124,6 +124,29 @@ void SdlRenderBackend::endFrame() {
   SDL_RenderPresent(renderer_);
 }
 
+std::string SdlRenderBackend::describe() const {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) != 0) return "unknown";
+  std::string name = info.name ? info.name : "unknown";
+  if (name.rfind("opengl", 0) == 0) {
+    // GL's own name of its renderer; the renderer's context is current on this thread.
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned kGlRenderer = 0x1F01;
+    if (auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"))) {
+      if (const unsigned char* gl = getString(kGlRenderer)) name += std::string(" (") + reinterpret_cast<const char*>(gl) + ")";
+    }
+  }
+  return name;
+}
+
+bool SdlRenderBackend::emulatesGpu() const {
+  const std::string name = describe();
+  for (const char* cpu : {"software", "llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+    if (name.find(cpu) != std::string::npos) return true;
+  }
+  return false;
+}
+
 bool SdlRenderBackend::readFrame(Image& out) {
   if (!target_) {
     ENGINE_LOGE(kTag, "cannot read the frame back: the renderer has no render target");

@@ -4,6 +4,7 @@
 // scaled to fit, so the game's metrics stay those of the launch size in full screen and a
 // finished frame can always be read back. Main thread only.
 #include <memory>
+#include <string>
 
 #include "engine/render/RenderBackend.h"
 
@@ -29,6 +30,11 @@ class SdlRenderBackend : public RenderBackend {
                      std::span<const uint32_t> indices) override;
   void endFrame() override;
   bool readFrame(Image& out) override;
+
+  // What draws: SDL's renderer and, for OpenGL, the GL renderer's own name.
+  std::string describe() const;
+  // True when no GPU draws: SDL's software renderer, or an OpenGL that rasterises on the CPU.
+  bool emulatesGpu() const;
 
  private:
   SdlRenderBackend(SdlWindow& window, SDL_Renderer* renderer, SDL_Texture* target);

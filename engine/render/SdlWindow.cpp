@@ -70,6 +70,7 @@ std::vector<WindowEvent> SdlWindow::pollEvents() {
         events.push_back(out);
         break;
       case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) exposed_ = true;
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
           events.push_back(out);
         } else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised_) {

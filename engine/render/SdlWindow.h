@@ -46,6 +46,14 @@ class SdlWindow {
   // The frame's place in the window now: the largest centred rectangle of the frame's aspect.
   WindowRect frameRect() const;
 
+  // Whether the window was uncovered since the last call, so that what it shows must be put
+  // back whole.
+  bool takeExposed() {
+    const bool exposed = exposed_;
+    exposed_ = false;
+    return exposed;
+  }
+
  private:
   SdlWindow(SDL_Window* window, int width, int height);
   void toFrame(int windowX, int windowY, float& x, float& y) const;
@@ -56,6 +64,7 @@ class SdlWindow {
   bool fullscreen_ = false;
   bool pointerDown_ = false;
   bool minimised_ = false;
+  bool exposed_ = false;
 };
 
 }  // namespace engine
