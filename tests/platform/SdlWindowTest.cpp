@@ -8,6 +8,8 @@
 #include "engine/render/SdlRenderBackend.h"
 #include "engine/render/SdlWindow.h"
 #include "engine/render/SoftwareRenderBackend.h"
+#include "engine/render/SurfaceRenderBackend.h"
+#include "engine/render/WindowRenderer.h"
 
 using engine::RenderVertex;
 using engine::WindowEvent;
@@ -139,6 +141,52 @@ TEST_F(SdlWindowTest, DrawsWhatTheSoftwareBackendDraws) {
   sdlTexture.reset();
   backend.reset();
   softwareTexture.reset();
+}
+
+// Without a GPU the window surface shows the rasteriser's frame, and each frame after the first
+// draws and presents only what changed.
+TEST_F(SdlWindowTest, TheSurfaceBackendShowsTheFrameAndRedrawsOnlyWhatChanged) {
+  setenv("DOTGAME_RENDERER", "software", 1);
+  auto chosen = engine::createWindowRenderBackend(*window_);
+  unsetenv("DOTGAME_RENDERER");
+  auto* backend = dynamic_cast<engine::SurfaceRenderBackend*>(chosen.get());
+  ASSERT_TRUE(backend);
+  const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+  auto texture = backend->createTexture(2, 2, texels);
+  auto frame = [&](float x) {
+    const RenderVertex background[] = {{0, 0, 10, 20, 30, 255, 0, 0}, {64, 0, 10, 20, 30, 255, 0, 0},
+                                       {64, 32, 10, 20, 30, 255, 0, 0}, {0, 32, 10, 20, 30, 255, 0, 0}};
+    const RenderVertex sprite[] = {{x, 8, 255, 255, 255, 255, 0, 0}, {x + 4, 8, 255, 255, 255, 255, 1, 0},
+                                   {x + 4, 12, 255, 255, 255, 255, 1, 1}, {x, 12, 255, 255, 255, 255, 0, 1}};
+    const uint32_t indices[] = {0, 1, 2, 0, 2, 3};
+    backend->beginFrame(0, 0, 0);
+    backend->drawTriangles(nullptr, background, indices);
+    backend->drawTriangles(texture.get(), sprite, indices);
+    backend->endFrame();
+  };
+  frame(4);
+  EXPECT_EQ(backend->lastChanged(), (std::vector<engine::PixelRect>{{0, 0, 64, 32}}));
+  frame(4);
+  EXPECT_TRUE(backend->lastChanged().empty());
+  frame(40);
+  EXPECT_EQ(backend->lastChanged(),
+            (std::vector<engine::PixelRect>{{3, 7, 6, 6}, {39, 7, 6, 6}}));
+
+  engine::Image shown;
+  ASSERT_TRUE(backend->readFrame(shown));
+  SDL_Surface* surface = SDL_GetWindowSurface(window_->handle());
+  ASSERT_TRUE(surface);
+  std::vector<uint8_t> onScreen(64 * 32 * 4);
+  ASSERT_EQ(SDL_ConvertPixels(64, 32, surface->format->format, surface->pixels, surface->pitch,
+                              SDL_PIXELFORMAT_RGBA32, onScreen.data(), 64 * 4),
+            0);
+  for (size_t i = 0; i < onScreen.size(); i += 4) {
+    ASSERT_EQ(onScreen[i], shown.pixels()[i]) << i / 4;
+    ASSERT_EQ(onScreen[i + 2], shown.pixels()[i + 2]) << i / 4;
+  }
+  EXPECT_EQ(shown.pixels()[(10 * 64 + 5) * 4], 10) << "the sprite has left";
+  EXPECT_EQ(shown.pixels()[(8 * 64 + 40) * 4], 255) << "and arrived";
+  texture.reset();
 }
 
 TEST_F(SdlWindowTest, TexturesMayOutliveTheRenderer) {
