@@ -4,10 +4,12 @@
 Each run is one 50 s session in an X server of its own size (started by window.sh), with no
 network (a network namespace of its own):
   spawn -> first painted pixel (xprobe paint, sampling the screen)
-  5 s   -> 6 s idle on the play screen: CPU from /proc (covers two of the first dot's pulses)
-  12 s  -> 10 deals 2.5 s apart (the arrow), frame times from DOTGAME_FRAME_LOG
-  38 s  -> a finger traced 5 s at 60 Hz over the dots of the picture on screen: CPU
-  50 s  -> peak resident memory (VmHWM), then the back key ends the game
+  then the play screen is waited for (5 s after spawn for the game, 8 s after its first paint
+  for the slower peer), and from there:
+  0 s   -> 6 s idle on the play screen: CPU from /proc (covers two of the first dot's pulses)
+  7 s   -> 10 deals 2.5 s apart (the arrow), frame times from DOTGAME_FRAME_LOG
+  33 s  -> a finger traced 5 s at 60 Hz over the dots of the picture on screen: CPU
+  45 s  -> peak resident memory (VmHWM), then the back key ends the game
 The peer gets the same session without the deals (it has no arrow), its finger on its own dots.
 usage: window.py XPROBE ASSETS ROUNDS OUT.json SUBJECT...   SUBJECT = name=dotgame:PATH | name=peer:ARGS
 """
@@ -120,23 +122,26 @@ def session(kind, arg, path):
     watcher.wait()
     figures = {"firstPaintMs": (int(line.split()[1]) - spawn_ns) / 1e6 if line.startswith("painted") else None}
 
-    sleep_until(spawn + 5)
+    ready = spawn + 5
+    if kind != "dotgame" and figures["firstPaintMs"] is not None:
+        ready = max(ready, spawn + figures["firstPaintMs"] / 1000 + 8)
+    sleep_until(ready)
     c0, t0 = cpu_seconds(game.pid), time.monotonic()
-    sleep_until(spawn + 11)
+    sleep_until(ready + 6)
     figures["idleCpuPercent"] = (cpu_seconds(game.pid) - c0) / (time.monotonic() - t0) * 100
 
     deal_times = []
     if kind == "dotgame":
         for i in range(DEALS):
-            sleep_until(spawn + 12 + i * DEAL_GAP)
+            sleep_until(ready + 7 + i * DEAL_GAP)
             deal_times.append(time.monotonic_ns())
             probe("click", *ARROW)
-    sleep_until(spawn + 38)
+    sleep_until(ready + 33)
     c0 = cpu_seconds(game.pid)
     probe("drag", 60, 5, *("%d,%d" % p for p in path))
     figures["dragCpuSeconds"] = cpu_seconds(game.pid) - c0
 
-    sleep_until(spawn + 50)
+    sleep_until(ready + 45)
     figures["peakRssMiB"] = status_kib(game.pid, "VmHWM") / 1024
     if kind == "dotgame":
         probe("key", "Escape")
