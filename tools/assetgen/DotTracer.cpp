@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 
 #include "tools/assetgen/Outline.h"
 #include "tools/assetgen/Silhouette.h"
@@ -235,26 +236,45 @@ TraceResult traceWith(const Raster& picture, int count, int detailRadius, Folds 
 
 TraceResult DotTracer::trace(const Raster& picture, int count) {
   if (picture.width() != DotGrid::kPictureWidth || picture.height() != DotGrid::kPictureHeight)
-    return {{}, "picture is not 800 x 480"};
+    return {{}, "picture is not 800 x 480", {}};
   // The outline to follow ignores notches narrower than the dots' own spacing could show (comb
   // teeth, the gap between two legs); the dots still go only where the real drawing has an edge.
   // Where that leaves too little usable outline for every dot, finer outlines are tried.
+  auto finest = [&](Folds folds) {
+    TraceResult result;
+    for (int radius : {kDetailRadiusPx, kDetailRadiusPx / 2, 3}) {
+      result = traceWith(picture, count, radius, folds);
+      if (result.ok()) break;
+    }
+    return result;
+  };
   // Thin parts are traced once where that still leaves the dots tracing the drawing's shape; a
   // drawing made all of thin parts (an anchor) keeps both sides of them.
   Silhouette shape = Silhouette::forTracing(picture);
-  TraceResult result, best;
-  double bestOverlap = -1;
-  for (Folds folds : {Folds::TracedOnce, Folds::NoDotsAcross, Folds::Allowed})
-    for (int radius : {kDetailRadiusPx, kDetailRadiusPx / 2, 3}) {
-      result = traceWith(picture, count, radius, folds);
-      if (!result.ok()) continue;
-      double overlap = shape.overlap(result.dots);
-      if (overlap >= kShapeOverlapFloor) return result;
-      if (overlap > bestOverlap) bestOverlap = overlap, best = result;
-      break;
+  TraceResult best;
+  double bestOverlap = -1, onceOverlap = -1;
+  for (Folds folds : {Folds::TracedOnce, Folds::NoDotsAcross, Folds::Allowed}) {
+    TraceResult result = finest(folds);
+    if (!result.ok()) {
+      if (bestOverlap < 0) best = result;
+      continue;
     }
-  if (bestOverlap >= 0) return best;
-  return result;
+    double overlap = shape.overlap(result.dots);
+    if (folds == Folds::TracedOnce) {
+      onceOverlap = overlap;
+    } else if (overlap > bestOverlap) {
+      char line[160];
+      if (onceOverlap < 0)
+        std::snprintf(line, sizeof line, "thin parts traced along both sides (traced once, the dots do not fit)");
+      else
+        std::snprintf(line, sizeof line, "thin parts traced along both sides (traced once, the outline holds %.2f of the drawing)",
+                      onceOverlap);
+      result.note = line;
+    }
+    if (overlap > bestOverlap) best = result, bestOverlap = overlap;
+    if (overlap >= kShapeOverlapFloor) break;
+  }
+  return best;
 }
 
 }  // namespace assetgen

@@ -14,6 +14,7 @@ namespace assetgen {
 struct TraceResult {
   std::vector<GridPoint> dots;  // in number order
   std::string problem;          // empty on success
+  std::string note;             // for the reviewer: where the tracing fell short of its aims
   bool ok() const { return problem.empty(); }
 };
 
@@ -26,7 +27,7 @@ class DotTracer {
 
   // The least share of the drawing (intersection over union) that the dots' polygon must keep
   // when thin parts are traced once; below it they are traced along both sides.
-  static constexpr double kShapeOverlapFloor = 0.72;
+  static constexpr double kShapeOverlapFloor = 0.70;
 
   // `picture` is a finished 800 x 480 picture; `count` the catalogue's number of dots.
   static TraceResult trace(const Raster& picture, int count);

@@ -87,6 +87,8 @@ int trace(std::map<std::string, std::string>& opt) {
         if (!result.ok()) {
           ASSETGEN_LOGE("trace", "%s: %s", p.word.c_str(), result.problem.c_str());
           ++failures;
+        } else if (!result.note.empty()) {
+          ASSETGEN_LOGI("trace", "%s: %s", p.word.c_str(), result.note.c_str());
         }
         lists[i].second = result.dots;
       } else {
