@@ -10,6 +10,7 @@
 #include "desktop/GameLibrary.h"
 #include "desktop/HeadlessDevice.h"
 #include "desktop/HostDevice.h"
+#include "desktop/StopSignals.h"
 #include "desktop/WindowDevice.h"
 #include "engine/app/Application.h"
 #include "engine/app/Engine.h"
@@ -103,7 +104,9 @@ int Host::run() {
   config.headless = options_.headless;
   config.locale = options_.locale.value_or("");
   config.epochSeconds = options_.epochSeconds;
-  if (!engine::startServices(config)) ENGINE_LOGW(kTag, "running without some services");
+  // A service that cannot start (no sound card, an unusable data directory) says so itself, and
+  // the game plays on without it.
+  engine::startServices(config);
 
   // The window outlives the engine, which owns the backend drawing into it.
   std::unique_ptr<engine::SdlWindow> window;
@@ -115,10 +118,10 @@ int Host::run() {
         std::make_unique<engine::SoftwareRenderBackend>(options_.width, options_.height));
     device = std::make_unique<HeadlessDevice>();
   } else {
-    window = engine::SdlWindow::open("dotgame", options_.width, options_.height);
+    // The default size gives way to a smaller screen; a size asked for is kept.
+    window = engine::SdlWindow::open("dotgame", options_.width, options_.height, !options_.sizeGiven);
     if (window) backend = engine::createWindowRenderBackend(*window);
-    if (!backend) {
-      ENGINE_LOGE(kTag, "no window could be opened; run with --headless on a machine without a display");
+    if (!backend) {  // the window or the renderer said why
       engine::stopServices();
       return kFailed;
     }
@@ -206,7 +209,7 @@ int Host::loop(engine::Engine& engine, HostDevice& device) {
   const bool endsWithScript = !options_.scriptPath.empty() && !options_.frames;
   long frames = 0;
   FrameLog frameLog;
-  while (device.pumpInput(engine) && deliverDueEvents(engine)) {
+  while (!StopSignals::received() && device.pumpInput(engine) && deliverDueEvents(engine)) {
     frameLog.time([&] { engine.frame(engine.frameInterval()); });
     ++frames;
     if (engine.programEnded()) break;

@@ -7,7 +7,9 @@
 namespace desktop {
 namespace {
 
-constexpr int kMaxSide = 16384;
+// The largest screens made: beyond them a frame only costs gigabytes of buffers.
+constexpr int kMaxSide = 8192;
+constexpr long kMaxPixels = 7680L * 4320L;
 
 template <typename Number>
 bool parseNumber(std::string_view text, Number& out) {
@@ -21,7 +23,7 @@ bool parseSize(std::string_view text, int& width, int& height) {
   if (x == std::string_view::npos) return false;
   int w = 0, h = 0;
   if (!parseNumber(text.substr(0, x), w) || !parseNumber(text.substr(x + 1), h)) return false;
-  if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return false;
+  if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide || long(w) * h > kMaxPixels) return false;
   width = w;
   height = h;
   return true;
@@ -34,8 +36,8 @@ struct OptionInfo {
 };
 
 constexpr OptionInfo kOptions[] = {
-    {"--headless", nullptr, "no window and no audio device; frames follow at exactly the frame interval, unpaced"},
-    {"--size", "WxH", "window or frame size in pixels (default 1366x768)"},
+    {"--headless", nullptr, "no window, no audio device, unpaced frames; runs until stopped without --frames or --script"},
+    {"--size", "WxH", "window or frame size in pixels (default 1366x768, less on a smaller screen)"},
     {"--assets", "DIR", "asset root (default: assets next to the executable, else ../share/dotgame)"},
     {"--data-dir", "DIR", "writable directory (default: $XDG_DATA_HOME/dotgame or ~/.local/share/dotgame)"},
     {"--locale", "NAME", "device locale, e.g. ru_RU.UTF-8 (default: LC_ALL, LC_MESSAGES, LANG)"},
@@ -45,7 +47,7 @@ constexpr OptionInfo kOptions[] = {
     {"--state", "FILE", "write the state as JSON when the run ends"},
     {"--screenshot", "FILE", "write the last frame as PNG when the run ends"},
     {"--list-pictures", nullptr, "print the game's picture catalogue and exit"},
-    {"--help", nullptr, "show this help and exit"},
+    {"--help", nullptr, "show this help and exit (also -h)"},
     {"--version", nullptr, "show the version and exit"},
 };
 
@@ -54,7 +56,7 @@ constexpr OptionInfo kOptions[] = {
 bool OptionParser::parse(std::span<const std::string> args, Options& out, std::string& error) {
   Options options;
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
+    const std::string& arg = args[i] == "-h" ? std::string("--help") : args[i];
     if (arg.rfind("--", 0) != 0 || arg == "--") {
       error = "unexpected argument '" + arg + "' (options start with --; see --help)";
       return false;
@@ -93,7 +95,9 @@ bool OptionParser::parse(std::span<const std::string> args, Options& out, std::s
     if (name == "--headless") {
       options.headless = true;
     } else if (name == "--size") {
-      if (!parseSize(value, options.width, options.height)) return bad("a size WxH of 1 to 16384 pixels a side");
+      if (!parseSize(value, options.width, options.height))
+        return bad("a size WxH of at most 8192 pixels a side and 7680x4320 in all");
+      options.sizeGiven = true;
     } else if (name == "--assets") {
       options.assetsDir = value;
     } else if (name == "--data-dir") {
@@ -133,6 +137,12 @@ std::string OptionParser::usage() {
     if (left.size() < 24) left.resize(24, ' ');
     text += left + " " + option.help + "\n";
   }
+  text +=
+      "\nIn the window the mouse is the finger, Escape is the back key (it closes the menu, or leaves\n"
+      "the game from the play screen) and F11 toggles full screen. Without a display the window\n"
+      "cannot open: the game says so and exits with status 1; use --headless there.\n"
+      "Ctrl-C (SIGINT) or SIGTERM ends a run as closing the window does: the state and screenshot\n"
+      "asked for are written, then the game dies of the signal. A bad option or script exits with 2.\n";
   return text;
 }
 

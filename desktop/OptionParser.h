@@ -12,6 +12,7 @@ struct Options {
   bool headless = false;
   int width = 1366;  // --size, window (or frame) pixels
   int height = 768;
+  bool sizeGiven = false;  // a window may shrink from the default size to fit the screen
   std::optional<std::string> assetsDir;  // unset: the host's default next to the executable
   std::optional<std::string> dataDir;    // unset: the XDG data directory
   std::optional<std::string> locale;     // unset: LC_ALL, LC_MESSAGES, LANG

@@ -8,6 +8,7 @@
 
 #include "desktop/Host.h"
 #include "desktop/OptionParser.h"
+#include "desktop/StopSignals.h"
 #include "engine/base/Log.h"
 
 namespace {
@@ -30,6 +31,7 @@ std::string executableDir() {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 int main(int argc, char** argv) {
+  desktop::StopSignals::install();
   const std::vector<std::string> args(argv + 1, argv + argc);
   desktop::Options options;
   std::string error;
@@ -45,6 +47,11 @@ int main(int argc, char** argv) {
     printf("dotgame %s\n", DOTGAME_VERSION);
     return desktop::Host::kOk;
   }
-  desktop::Host host(std::move(options), executableDir());
-  return host.run();
+  int status = desktop::Host::kFailed;
+  {
+    desktop::Host host(std::move(options), executableDir());
+    status = host.run();
+  }
+  desktop::StopSignals::reraise();
+  return status;
 }

@@ -12,7 +12,14 @@ namespace {
 bool deviceOpen = false;
 }  // namespace
 
-std::unique_ptr<MixerDevice> MixerDevice::open(const char* driver, int frequency, int channels) {
+std::unique_ptr<MixerDevice> MixerDevice::open(const char* driver, int frequency, int channels, std::string* whyNot) {
+  const auto fail = [&](const char* what, const char* reason) {
+    if (whyNot) {
+      *whyNot = std::string(what) + ": " + reason;
+    } else {
+      ENGINE_LOGE("audio", "%s (driver %s): %s", what, driver ? driver : "default", reason);
+    }
+  };
   if (!ENGINE_CHECK(!deviceOpen, "an audio device is already open: drop the current audio backend "
                                  "(AudioEngine::reset) before making another"))
     return nullptr;
@@ -24,13 +31,13 @@ std::unique_ptr<MixerDevice> MixerDevice::open(const char* driver, int frequency
   int initialised = SDL_InitSubSystem(SDL_INIT_AUDIO);
   if (driver) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, previous ? saved.c_str() : nullptr, SDL_HINT_OVERRIDE);
   if (initialised != 0) {
-    ENGINE_LOGE("audio", "cannot start SDL audio (driver %s): %s", driver ? driver : "default", SDL_GetError());
+    fail("cannot start SDL audio", SDL_GetError());
     return nullptr;
   }
   if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0)
     ENGINE_LOGW("audio", "no MP3 decoder: %s", Mix_GetError());
   if (Mix_OpenAudio(frequency, MIX_DEFAULT_FORMAT, channels, 1024) != 0) {
-    ENGINE_LOGE("audio", "cannot open the audio device (driver %s): %s", driver ? driver : "default", Mix_GetError());
+    fail("cannot open the audio device", Mix_GetError());
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;

@@ -11,10 +11,11 @@ namespace engine {
 
 class MixerDevice {
  public:
-  // `driver` null: SDL's choice for this machine. Null result, with one log line under "audio",
-  // when the device cannot be opened. At most one device exists at a time (SDL_mixer has one
-  // output); opening a second is refused.
-  static std::unique_ptr<MixerDevice> open(const char* driver, int frequency, int channels);
+  // `driver` null: SDL's choice for this machine. Null result when the device cannot be opened,
+  // with the reason in `whyNot` or, without it, in one log line under "audio". At most one
+  // device exists at a time (SDL_mixer has one output); opening a second is refused.
+  static std::unique_ptr<MixerDevice> open(const char* driver, int frequency, int channels,
+                                           std::string* whyNot = nullptr);
   ~MixerDevice();
   MixerDevice(const MixerDevice&) = delete;
   MixerDevice& operator=(const MixerDevice&) = delete;

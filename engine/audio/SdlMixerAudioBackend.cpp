@@ -11,8 +11,8 @@ constexpr int kEffectChannels = 16;
 
 }  // namespace
 
-std::unique_ptr<SdlMixerAudioBackend> SdlMixerAudioBackend::create() {
-  std::unique_ptr<MixerDevice> device = MixerDevice::open(nullptr, 44100, 2);
+std::unique_ptr<SdlMixerAudioBackend> SdlMixerAudioBackend::create(std::string* whyNot) {
+  std::unique_ptr<MixerDevice> device = MixerDevice::open(nullptr, 44100, 2, whyNot);
   if (!device) return nullptr;
   Mix_AllocateChannels(kEffectChannels);
   return std::unique_ptr<SdlMixerAudioBackend>(new SdlMixerAudioBackend(std::move(device)));

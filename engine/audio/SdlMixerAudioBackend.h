@@ -15,8 +15,9 @@ namespace engine {
 
 class SdlMixerAudioBackend final : public AudioBackend {
  public:
-  // Null, with one log line, when no sound device can be opened.
-  static std::unique_ptr<SdlMixerAudioBackend> create();
+  // Null when no sound device can be opened, with the reason in `whyNot` or, without it, in one
+  // log line.
+  static std::unique_ptr<SdlMixerAudioBackend> create(std::string* whyNot = nullptr);
   ~SdlMixerAudioBackend() override;
 
   const char* name() const override { return "sdl-mixer"; }

@@ -128,10 +128,10 @@ void FileSystem::setWritableDir(const std::string& dir) {
 
 std::string FileSystem::writableDir() const {
   const std::string dir = writableDir_.empty() ? defaultWritableDir() : writableDir_;
-  // Created on use rather than when set, so setting a directory never touches the disk.
+  // Created on use rather than when set, so setting a directory never touches the disk. A
+  // directory that cannot be made is reported by what then fails to write in it.
   std::error_code error;
   std::filesystem::create_directories(dir, error);
-  if (error) ENGINE_LOGE(kTag, "%s: cannot create the writable directory: %s", dir.c_str(), error.message().c_str());
   return dir;
 }
 

@@ -53,13 +53,14 @@ bool startServices(const ServicesConfig& config) {
   setStateSection("store", [](JsonWriter& writer) { KeyValueStore::instance().writeState(writer); });
 
   AudioEngine::reset();  // frees the mixer device for the backend made here
+  std::string noDevice;
   if (config.headless) {
     AudioEngine::instance().setBackend(std::make_unique<HeadlessAudioBackend>());
-  } else if (auto device = SdlMixerAudioBackend::create()) {
+  } else if (auto device = SdlMixerAudioBackend::create(&noDevice)) {
     AudioEngine::instance().setBackend(std::move(device));
   } else {
     // No sound card: the game goes on silently, each sound still checked.
-    ENGINE_LOGW("audio", "no sound device; playing without sound");
+    ENGINE_LOGW("audio", "no sound device (%s); playing without sound", noDevice.c_str());
     AudioEngine::instance().setBackend(std::make_unique<HeadlessAudioBackend>());
     allStarted = false;
   }

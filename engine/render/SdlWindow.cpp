@@ -11,15 +11,57 @@ namespace {
 constexpr const char* kTag = "window";
 }
 
-std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, int height) {
+namespace {
+
+// Room a window manager takes around a window (a title bar, borders), which the usable bounds
+// of the display do not count and SDL can tell only once the window is framed.
+constexpr int kDecorationWidth = 16;
+constexpr int kDecorationHeight = 48;
+
+bool driverWasAskedFor(const char* driver) {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && SDL_strstr(asked, driver) != nullptr;
+}
+
+// Without a display SDL falls back to drivers that draw nowhere; the game would run unseen.
+bool isOffscreenDriver(const char* driver) {
+  return driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+}
+
+void shrinkToUsableBounds(int& width, int& height, int& x, int& y) {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
+  const int roomWidth = usable.w - kDecorationWidth, roomHeight = usable.h - kDecorationHeight;
+  if (roomWidth < 1 || roomHeight < 1 || (width <= roomWidth && height <= roomHeight)) return;
+  // The same shape, so the game lays itself out as it would at the asked size.
+  const double scale = std::min(double(roomWidth) / width, double(roomHeight) / height);
+  width = std::max(1, int(width * scale));
+  height = std::max(1, int(height * scale));
+  x = usable.x + (usable.w - width) / 2;
+  y = usable.y + (usable.h - height + kDecorationHeight) / 2;
+}
+
+}  // namespace
+
+std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, int height, bool fitDisplay) {
   if (!ENGINE_CHECK(width > 0 && height > 0, "SdlWindow::open needs a positive size (got %dx%d)", width, height))
     return nullptr;
+  // With no Wayland socket to find, SDL's Wayland probe only prints a complaint of its own.
+  if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("XDG_RUNTIME_DIR") && !SDL_getenv("WAYLAND_DISPLAY"))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    ENGINE_LOGE(kTag, "cannot start video: %s", SDL_GetError());
+    ENGINE_LOGE(kTag, "no display (%s); use --headless to run without a window", SDL_GetError());
     return nullptr;
   }
-  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                        SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (isOffscreenDriver(driver) && !driverWasAskedFor(driver)) {
+    ENGINE_LOGE(kTag, "no display; use --headless to run without a window");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  int x = int(SDL_WINDOWPOS_CENTERED), y = int(SDL_WINDOWPOS_CENTERED);
+  if (fitDisplay) shrinkToUsableBounds(width, height, x, y);
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (!window) {
     ENGINE_LOGE(kTag, "cannot open a %dx%d window: %s", width, height, SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -24,9 +24,11 @@ struct WindowRect {
 
 class SdlWindow {
  public:
-  // Null, with one log line under "window", when SDL's video cannot start (no display) or the
-  // window cannot be made.
-  static std::unique_ptr<SdlWindow> open(const std::string& title, int width, int height);
+  // Null, with one log line under "window", when there is no display (SDL's video cannot start,
+  // or only its off-screen drivers can and SDL_VIDEODRIVER did not ask for them) or the window
+  // cannot be made. With `fitDisplay` a window larger than the display's usable area, less room
+  // for a title bar, is made smaller with the same shape; frameWidth/frameHeight say the size.
+  static std::unique_ptr<SdlWindow> open(const std::string& title, int width, int height, bool fitDisplay = false);
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;

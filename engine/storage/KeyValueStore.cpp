@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
@@ -16,6 +17,8 @@ namespace {
 
 constexpr const char* kTag = "store";
 constexpr const char* kFileName = "store.sqlite3";
+// What a player loses when the store cannot be written: everything the game keeps in it.
+constexpr const char* kNotKept = "the settings and the picture order are not kept after this run";
 // Long enough for another run of the game to finish its write; a write takes milliseconds.
 constexpr int kBusyTimeoutMs = 5000;
 
@@ -77,6 +80,16 @@ std::string moveAside(const std::string& path) {
   return {};
 }
 
+// sqlite says only "unable to open database file"; the directory usually says why.
+std::string directoryProblem(const std::string& path, const std::string& sqliteError) {
+  const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+  if (dir.empty()) return sqliteError;
+  std::error_code error;
+  if (!std::filesystem::is_directory(dir, error)) return "there is no directory " + dir.string();
+  if (access(dir.c_str(), W_OK) != 0) return dir.string() + ": " + std::strerror(errno);
+  return sqliteError;
+}
+
 }  // namespace
 
 struct KeyValueStore::Impl {
@@ -86,6 +99,7 @@ struct KeyValueStore::Impl {
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* list = nullptr;
   std::string error;  // the message of the last failed open step
+  bool writeFailed = false;  // reported once: every later write fails the same way
 
   ~Impl() { close(); }
 
@@ -179,7 +193,11 @@ struct KeyValueStore::Impl {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     if (rc == SQLITE_DONE) return true;
-    ENGINE_LOGE(kTag, "write of key \"%s\" to %s failed: %s", key.c_str(), path.c_str(), sqlite3_errstr(rc));
+    // A full disk fails every write after the first; one line says what that costs.
+    if (!writeFailed)
+      ENGINE_LOGW(kTag, "cannot write key \"%s\" to %s (%s); %s", key.c_str(), path.c_str(), sqlite3_errstr(rc),
+                  kNotKept);
+    writeFailed = true;
     return false;
   }
 
@@ -222,8 +240,8 @@ KeyValueStore::KeyValueStore(const std::string& path) : impl_(std::make_unique<I
   if (result == OpenResult::Unusable) {
     std::string movedTo = moveAside(path);
     if (movedTo.empty()) {
-      ENGINE_LOGE(kTag, "%s is unusable (%s) and could not be moved aside; keeping nothing this run", path.c_str(),
-                  impl_->error.c_str());
+      ENGINE_LOGW(kTag, "%s is unusable (%s) and could not be moved aside; %s", path.c_str(), impl_->error.c_str(),
+                  kNotKept);
       return;
     }
     ENGINE_LOGE(kTag, "%s is unusable (%s); moved it to %s and started an empty store", path.c_str(),
@@ -231,7 +249,7 @@ KeyValueStore::KeyValueStore(const std::string& path) : impl_(std::make_unique<I
     result = impl_->open();
   }
   if (result != OpenResult::Ok)
-    ENGINE_LOGE(kTag, "cannot open %s (%s); keeping nothing this run", path.c_str(), impl_->error.c_str());
+    ENGINE_LOGW(kTag, "cannot open %s (%s); %s", path.c_str(), directoryProblem(path, impl_->error).c_str(), kNotKept);
 }
 
 KeyValueStore::~KeyValueStore() = default;

@@ -42,6 +42,13 @@ TEST(OptionParser, ReadsEveryOptionInBothForms) {
   EXPECT_EQ(defaults.width, 1366);
   EXPECT_EQ(defaults.height, 768);
   EXPECT_FALSE(defaults.assetsDir || defaults.frames || defaults.epochSeconds || defaults.locale);
+  EXPECT_FALSE(defaults.sizeGiven);
+  EXPECT_TRUE(options.sizeGiven);
+
+  // The largest screens made, either way up; -h is --help.
+  for (const char* size : {"7680x4320", "4320x7680"}) ASSERT_TRUE(parseOptions({"--size", size}, defaults, error));
+  ASSERT_TRUE(parseOptions({"-h"}, defaults, error));
+  EXPECT_TRUE(defaults.help);
 }
 
 TEST(OptionParser, RefusesBadArgumentsInOneLine) {
@@ -51,13 +58,16 @@ TEST(OptionParser, RefusesBadArgumentsInOneLine) {
   };
   const Case cases[] = {
       {{"--fullscreen"}, "unknown option '--fullscreen'"},
-      {{"-h"}, "unexpected argument '-h'"},
+      {{"-x"}, "unexpected argument '-x'"},
       {{"picture.png"}, "unexpected argument"},
       {{"--size"}, "needs a value WxH"},
       {{"--size", "800"}, "'800' is not a size"},
       {{"--size", "0x480"}, "is not a size"},
       {{"--size", "800x-1"}, "is not a size"},
       {{"--size", "99999x480"}, "is not a size"},
+      {{"--size", "16384x16384"}, "is not a size"},
+      {{"--size", "8193x100"}, "is not a size"},
+      {{"--size", "8192x8192"}, "is not a size"},
       {{"--size", "800x480x2"}, "is not a size"},
       {{"--frames", "0"}, "positive"},
       {{"--frames", "2.5"}, "positive"},

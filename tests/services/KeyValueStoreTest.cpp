@@ -162,7 +162,12 @@ TEST_F(KeyValueStoreTest, UnreachableDirectoryGivesDefaultsWithoutCrashing) {
   EXPECT_FALSE(store.isPersistent());
   store.setInt("key", 3);
   EXPECT_EQ(store.getInt("key", 9), 9);
-  EXPECT_EQ(storeLogLines(), 1);
+  ASSERT_EQ(storeLogLines(), 1);
+  // One warning that says what is lost and why.
+  const engine::LogRecord line = engine::logJournal().back();
+  EXPECT_EQ(line.priority, engine::LogPriority::Warn);
+  EXPECT_NE(line.message.find("the settings and the picture order are not kept"), std::string::npos) << line.message;
+  EXPECT_NE(line.message.find("there is no directory"), std::string::npos) << line.message;
   EXPECT_TRUE(damagedCopies(dir).empty());
 }
 
