@@ -1,6 +1,9 @@
 #include "AppsShelf.h"
 
+#include <algorithm>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "LocalizationManager.h"
 #include "engine/base/Log.h"
@@ -19,7 +22,30 @@
 
 namespace {
 
+constexpr const char* kTag = "AppsShelf";
 constexpr float kIconScale = 0.4f;
+// The button never grows past this corner box, in points, whatever its picture's size, so it
+// cannot cover the dots or the menu's handle.
+constexpr float kIconBox = 160;
+// A picture this much larger than the box is refused before it is decoded: it would only cost
+// memory.
+constexpr int kMaxIconSide = 1024;
+// No real address is this long; a longer one only costs memory and time wherever it is shown.
+constexpr size_t kMaxAddressBytes = 4096;
+
+// Why the string table's addresses give no button, or empty when they are usable; `empty`
+// tells the shipped state (no addresses yet) from a mistake.
+std::string whyNoButton(const std::string& icon, const std::string& site, bool& empty) {
+  for (const auto& [key, value] : {std::pair{"APPS_SHELF_ICON_URL_ANDROID", &icon},
+                                   std::pair{"APPS_SHELF_SITE_URL_ANDROID", &site}}) {
+    empty = value->empty();
+    if (empty) return std::string(key) + " is empty";
+    if (value->size() > kMaxAddressBytes)
+      return std::string(key) + " is " + std::to_string(value->size()) + " bytes long, over " +
+             std::to_string(kMaxAddressBytes);
+  }
+  return "";
+}
 
 const char* panelStateName(AppsShelf::PanelState state) {
   switch (state) {
@@ -60,8 +86,21 @@ void AppsShelf::showAppsShelfIconWithMenuLayer() {
   engine::HttpClient& client = engine::HttpClient::shared();
   // Only the newest language's picture counts: an older one landing later would cover it.
   client.cancelRequestsFor(this);
+  const std::string icon = getCorrectUrlIcon();
+  bool empty = false;
+  const std::string why = whyNoButton(icon, getCorrectUrlFromShelf(), empty);
+  if (!why.empty()) {
+    if (empty) {
+      ENGINE_LOGD(kTag, "no more-games button: %s", why.c_str());
+    } else {
+      ENGINE_LOGW(kTag, "no more-games button: %s", why.c_str());
+    }
+    // A button of the language before would open this language's page.
+    removeIconMenu();
+    return;
+  }
   engine::HttpRequest request;
-  request.url = getCorrectUrlIcon();
+  request.url = icon;
   request.type = engine::HttpMethod::Get;
   request.tag = kImageTag;
   request.owner = this;
@@ -76,7 +115,7 @@ void AppsShelf::saveImageFromDisk(engine::HttpClient&, const engine::HttpRespons
   // A body that is not a picture leaves the file as an earlier run wrote it; building the
   // button from it would show a stale picture, so this run goes on without a new button.
   engine::Image image;
-  if (!image.initWithBytes(response.body, response.request.url)) return;  // the decoder logged it
+  if (!image.initWithBytes(response.body, response.request.url, kMaxIconSide)) return;  // the decoder logged it
   const std::string path = engine::FileSystem::instance().writableDir() + response.request.tag;
   if (!image.saveToFile(path, false)) return;  // the encoder logged it
   createMoreGamesButtonWithPath(path);
@@ -89,20 +128,30 @@ void AppsShelf::createMoreGamesButtonWithPath(std::string path) {
       engine::ImageButton::create(path, path, [this](engine::RefCounted* sender) { showParentalGate(sender); });
   if (item == nullptr) return;  // the texture cache logged the file
   item->setAnchorPoint({0, 0});
-  item->setScale(kIconScale);
+  // 40 % as a rule, less when that would not fit the corner box; never more.
+  const engine::Size picture = item->contentSize();
+  const float scale = std::min({kIconScale, kIconBox / std::max(picture.width, 1.0f),
+                                kIconBox / std::max(picture.height, 1.0f)});
+  item->setScale(scale);
   engine::Menu* menu = engine::Menu::create({item});
   if (menu == nullptr) return;
-  menu->setContentSize(item->contentSize());
+  menu->setContentSize(engine::Size(picture.width * scale, picture.height * scale));
   menu->setAnchorPoint({0, 0});
   menu->setPosition(0, 0);
   item->setPosition(0, 0);
+  // One button at a time: the new picture replaces the old one, texture and all.
+  removeIconMenu();
   iconMenu = menu;
   parentLayer->addChild(menu, 5);
 }
 
-void AppsShelf::updateAppsIcon(engine::RefCounted*) {
-  // The button on screen stays until a new one covers it.
+void AppsShelf::removeIconMenu() {
+  if (iconMenu != nullptr) iconMenu->removeFromParent();
   iconMenu = nullptr;
+}
+
+void AppsShelf::updateAppsIcon(engine::RefCounted*) {
+  // The button on screen stays until the new language's picture replaces it.
   showAppsShelfIconWithMenuLayer();
 }
 

@@ -38,14 +38,15 @@ class AppsShelf : public engine::ColorLayer {
   bool initOnLayer(engine::Layer* host);
 
   // Starts one download of the button's picture from the current language's address,
-  // dropping one still under way.
+  // dropping one still under way. An empty address (how the tables ship) or one over 4 KiB, of
+  // the picture or of the page, means no request and no button (one log line).
   void showAppsShelfIconWithMenuLayer();
   // The download's completion: a picture that arrived is saved and becomes the button. A failed
   // download, or a body that is not a picture or cannot be saved, builds no button (one log line
   // for the latter); a button already shown stays.
   void saveImageFromDisk(engine::HttpClient& client, const engine::HttpResponse& response);
-  // Puts a new button, showing the picture file at `path` at 40 %, in the host's bottom-left
-  // corner over any button before it.
+  // Puts a new button, showing the picture file at `path` at 40 % (less if that would not fit a
+  // 160-point corner box), in the host's bottom-left corner in place of any button before it.
   void createMoreGamesButtonWithPath(std::string path);
   // Observer of the language notification: downloads the new language's picture.
   void updateAppsIcon(engine::RefCounted* object);
@@ -74,6 +75,7 @@ class AppsShelf : public engine::ColorLayer {
 
  private:
   void removePanelContents();
+  void removeIconMenu();
 
   engine::Menu* iconMenu = nullptr;
   engine::Layer* parentLayer = nullptr;

@@ -1,5 +1,6 @@
 #include "engine/image/Image.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -30,15 +31,15 @@ Format detectFormat(std::span<const uint8_t> bytes) {
 }
 
 // Checked on the header's numbers, before anything the size of the picture is allocated.
-bool withinLimits(uint64_t width, uint64_t height, const std::string& name) {
+bool withinLimits(uint64_t width, uint64_t height, const std::string& name, int maxSide) {
   if (width == 0 || height == 0) {
     ENGINE_LOGE(kTag, "%s: empty picture (%llux%llu)", name.c_str(), static_cast<unsigned long long>(width),
                 static_cast<unsigned long long>(height));
     return false;
   }
-  if (width > static_cast<uint64_t>(Image::kMaxSide) || height > static_cast<uint64_t>(Image::kMaxSide)) {
+  if (width > static_cast<uint64_t>(maxSide) || height > static_cast<uint64_t>(maxSide)) {
     ENGINE_LOGE(kTag, "%s: %llux%llu is over %d pixels a side", name.c_str(),
-                static_cast<unsigned long long>(width), static_cast<unsigned long long>(height), Image::kMaxSide);
+                static_cast<unsigned long long>(width), static_cast<unsigned long long>(height), maxSide);
     return false;
   }
   if (width * height * 4 > Image::kMaxDecodedBytes) {
@@ -89,7 +90,7 @@ void pngRead(png_structp png, png_bytep out, png_size_t length) {
 enum class DecodeResult { Ok, Corrupt, Refused };
 
 // Fills `pixels` and the size; on failure the caller clears them.
-DecodeResult decodePngInto(PngReadState& state, const std::string& name, std::vector<uint8_t>& pixels,
+DecodeResult decodePngInto(PngReadState& state, const std::string& name, int maxSide, std::vector<uint8_t>& pixels,
                            int& width, int& height, std::vector<png_bytep>& rows) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
   if (!png) return DecodeResult::Corrupt;
@@ -109,7 +110,7 @@ DecodeResult decodePngInto(PngReadState& state, const std::string& name, std::ve
   png_read_info(png, info);
   const png_uint_32 w = png_get_image_width(png, info);
   const png_uint_32 h = png_get_image_height(png, info);
-  if (!withinLimits(w, h, name)) {
+  if (!withinLimits(w, h, name, maxSide)) {
     result = DecodeResult::Refused;
     png_destroy_read_struct(&png, &info, nullptr);
     return result;
@@ -159,7 +160,7 @@ void jpegMessage(j_common_ptr info, int level) {
   if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) jpegErrorExit(info);
 }
 
-DecodeResult decodeJpegInto(std::span<const uint8_t> bytes, const std::string& name, JpegError& error,
+DecodeResult decodeJpegInto(std::span<const uint8_t> bytes, const std::string& name, int maxSide, JpegError& error,
                             std::vector<uint8_t>& pixels, int& width, int& height) {
   jpeg_decompress_struct info;
   info.err = jpeg_std_error(&error.manager);
@@ -173,7 +174,7 @@ DecodeResult decodeJpegInto(std::span<const uint8_t> bytes, const std::string& n
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
-  if (!withinLimits(info.image_width, info.image_height, name)) {
+  if (!withinLimits(info.image_width, info.image_height, name, maxSide)) {
     result = DecodeResult::Refused;
     jpeg_destroy_decompress(&info);
     return result;
@@ -268,7 +269,7 @@ bool writeJpeg(FILE* file, const Image& image, JpegError& error) {
 
 }  // namespace
 
-bool Image::initWithBytes(std::span<const uint8_t> bytes, const std::string& name) {
+bool Image::initWithBytes(std::span<const uint8_t> bytes, const std::string& name, int maxSide) {
   width_ = height_ = 0;
   pixels_.clear();
   int w = 0, h = 0;
@@ -280,12 +281,12 @@ bool Image::initWithBytes(std::span<const uint8_t> bytes, const std::string& nam
     case Format::Png: {
       png.bytes = bytes;
       std::vector<png_bytep> rows;
-      result = decodePngInto(png, name, pixels_, w, h, rows);
+      result = decodePngInto(png, name, std::min(maxSide, kMaxSide), pixels_, w, h, rows);
       message = png.message;
       break;
     }
     case Format::Jpeg:
-      result = decodeJpegInto(bytes, name, jpeg, pixels_, w, h);
+      result = decodeJpegInto(bytes, name, std::min(maxSide, kMaxSide), jpeg, pixels_, w, h);
       message = jpeg.message;
       break;
     case Format::Unknown:

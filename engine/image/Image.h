@@ -15,9 +15,10 @@ class Image {
   static constexpr int kMaxSide = 8192;
   static constexpr size_t kMaxDecodedBytes = size_t{256} << 20;
 
-  // False (and the image left empty) for unknown formats, corrupt data or oversize pictures.
-  // `name` only labels the log line.
-  bool initWithBytes(std::span<const uint8_t> bytes, const std::string& name = "<memory>");
+  // False (and the image left empty) for unknown formats, corrupt data or oversize pictures;
+  // `maxSide` lowers the side limit for a caller that has no use for a larger picture (checked
+  // on the header, before the pixels are allocated). `name` only labels the log line.
+  bool initWithBytes(std::span<const uint8_t> bytes, const std::string& name = "<memory>", int maxSide = kMaxSide);
   // Reads the file and decodes it; false with one log line naming the file.
   bool initWithFile(const std::string& path);
   // Takes pixels as they are; width * height * 4 bytes.

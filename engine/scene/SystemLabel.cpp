@@ -13,6 +13,20 @@
 #include "engine/textures/Texture.h"
 
 namespace engine {
+namespace {
+
+// More than a label can show legibly; the text renderer's time and stack grow with the length.
+constexpr size_t kMaxShownBytes = 1024;
+
+// The text as drawn: cut at a character boundary with an ellipsis when it is too long.
+std::string shownText(const std::string& text) {
+  if (text.size() <= kMaxShownBytes) return text;
+  size_t end = kMaxShownBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end) + "\u2026";
+}
+
+}  // namespace
 
 SystemLabel* SystemLabel::create(const std::string& text, const std::string& fontName, float fontSize) {
   return autoreleasedIfInitialised(new (std::nothrow) SystemLabel(),
@@ -45,12 +59,12 @@ bool SystemLabel::render(const std::string& text) {
   if (!text.empty()) {
     RenderBackend* backend = SceneManager::instance().renderBackend();
     if (!backend) {
-      ENGINE_LOGE("label", "no renderer for the text \"%s\"", text.c_str());
+      ENGINE_LOGE("label", "no renderer for the text \"%s\"", shownText(text).c_str());
       return false;
     }
     Image image;
     int pixels = std::max(1, static_cast<int>(std::lround(fontSize_)));
-    if (!SystemFont::renderText(fontName_, pixels, text, image)) return false;  // logged there
+    if (!SystemFont::renderText(fontName_, pixels, shownText(text), image)) return false;  // logged there
     texture = Texture::create(*backend, std::move(image), "");
     if (!texture) return false;
     texture->retain();

@@ -1,7 +1,8 @@
 #pragma once
 // Text in a TrueType font found by family name (falling back to a sans font with Cyrillic),
 // rendered into a texture of its own. Anchor (0.5, 0.5); the content size is the rendered
-// picture's size in points. Tinted by its colour (white by default).
+// picture's size in points. Tinted by its colour (white by default). A text over 1 KiB is drawn
+// cut short with an ellipsis (text() still gives it whole).
 #include <string>
 
 #include "engine/scene/Node.h"

@@ -111,11 +111,16 @@ TEST_F(Localization, bothTablesHoldEveryKeyAsAString) {
   const char* keys[] = {"game_resourses_sound_path", "game_resourses_sound_number_path", "parental_gate_title",
                         "parental_gate_question_push", "parental_gate_question_and", "parental_gate_question_locker",
                         "parental_gate_locker_one", "parental_gate_locker_two", "parental_gate_locker_three",
-                        "parental_gate_locker_four", "parental_gate_locker_five", "APPS_SHELF_ICON_URL_ANDROID",
-                        "APPS_SHELF_SITE_URL_ANDROID"};
+                        "parental_gate_locker_four", "parental_gate_locker_five"};
   for (Local local : {Local::English, Local::Russian}) {
     LocalizationManager manager(local);
+    engine::logClearJournal();
     for (const char* key : keys) EXPECT_FALSE(manager.getStringForKey(key).empty()) << key;
+    // The more-games addresses ship empty (no request, no button) until a publisher sets them;
+    // the keys are there, so looking them up says nothing.
+    for (const char* key : {"APPS_SHELF_ICON_URL_ANDROID", "APPS_SHELF_SITE_URL_ANDROID"})
+      EXPECT_EQ(manager.getStringForKey(key), "") << key;
+    EXPECT_EQ(journalLines("localization"), "");
     // The gate's question is its pieces joined with nothing between them.
     std::string question = manager.getStringForKey("parental_gate_question_push") +
                            manager.getStringForKey("parental_gate_locker_two") +

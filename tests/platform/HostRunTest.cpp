@@ -172,6 +172,22 @@ TEST_F(HostRunTest, HeadlessRunWritesStateAndScreenshot) {
   EXPECT_EQ(image.height(), 800);
 }
 
+// The shipped string tables leave the more-games addresses to a publisher: a run of the game
+// as it ships asks nothing of any network.
+TEST_F(HostRunTest, TheShippedGameMakesNoRequest) {
+  requireGame();
+  const fs::path state = dir_ / "state.json";
+  std::ofstream(dir_ / "s.txt") << "6 quit\n";  // well into the play scene, which makes the shelf
+  const RunResult result = run(headless({"--script", (dir_ / "s.txt").string(), "--state", state.string()}));
+  ASSERT_EQ(result.status, 0) << result.err;
+  rapidjson::Document document;
+  document.Parse(readText(state).c_str());
+  ASSERT_TRUE(document.IsObject());
+  ASSERT_TRUE(document.HasMember("http") && document["http"].IsArray());
+  EXPECT_EQ(document["http"].Size(), 0u);
+  EXPECT_NE(result.err.find("D/AppsShelf: no more-games button"), std::string::npos) << result.err;
+}
+
 TEST_F(HostRunTest, ScriptTimesAreFrameTime) {
   requireGame();
   const fs::path early = dir_ / "early.json", last = dir_ / "last.json";

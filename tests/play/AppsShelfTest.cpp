@@ -7,12 +7,14 @@
 #include "AppsShelf.h"
 #include "LocalizationManager.h"
 #include "PlayWorld.h"
+#include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
 #include "engine/image/Image.h"
 #include "engine/net/HttpClient.h"
 #include "engine/scene/ImageButton.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Menu.h"
+#include "engine/textures/TextureCache.h"
 #include "engine/webview/WebView.h"
 
 namespace fs = std::filesystem;
@@ -91,29 +93,124 @@ TEST_F(AppsShelfTest, NoButtonWhenTheDownloadFailsOrIsNoPictureEvenWithAnOlderFi
   }
 }
 
-TEST_F(AppsShelfTest, LanguageChangeDownloadsTheNewPictureOverTheOldButton) {
+TEST_F(AppsShelfTest, LanguageChangeReplacesTheButtonOnceTheNewPictureHasLanded) {
   build();
   ASSERT_TRUE(runUntil([&] { return buttons().size() == 1; }));
   engine::Menu* first = buttons().front();
+  const float firstWidth = itemOf(first)->contentSize().width;
 
   LocalizationManager::changeLocalTo(Local::Russian);
-  EXPECT_EQ(shelf_->getIconMenu(), nullptr);
-  ASSERT_TRUE(runUntil([&] { return buttons().size() == 2; }));
-  EXPECT_EQ(server_.hits("/ru/icon.png"), 1);
-  EXPECT_EQ(buttons().front(), first) << "the old button stays under the new one";
-  engine::Menu* second = buttons().back();
+  EXPECT_EQ(buttons(), std::vector<engine::Menu*>{first}) << "the old button stays until the new one lands";
+  ASSERT_TRUE(runUntil([&] { return server_.hits("/ru/icon.png") == 1; }));
+  ASSERT_TRUE(waitForDownloads());
+  step(2);
+  ASSERT_EQ(buttons().size(), 1u) << "one button at a time";
+  engine::Menu* second = buttons().front();
   EXPECT_EQ(shelf_->getIconMenu(), second);
-  EXPECT_FLOAT_EQ(itemOf(second)->contentSize().width / itemOf(first)->contentSize().width, 150.0f / 200.0f)
+  EXPECT_FLOAT_EQ(itemOf(second)->contentSize().width / firstWidth, 150.0f / 200.0f)
       << "drawn from the new file, not a cached texture";
 
-  // A failing download in the next language leaves the buttons as they are, still working.
+  // A failing download in the next language leaves the button as it is, still working.
   server_.answer("/en/icon.png", LoopbackServer::Answer::Failure);
   LocalizationManager::changeLocalTo(Local::English);
   ASSERT_TRUE(waitForDownloads());
   step(2);
-  EXPECT_EQ(buttons().size(), 2u);
+  EXPECT_EQ(buttons(), std::vector<engine::Menu*>{second});
   tap({5, 5});
   EXPECT_EQ(shelf_->getPanelState(), AppsShelf::PanelState::Opening);
+}
+
+// A child can press the language button again and again: one button, one picture held.
+TEST_F(AppsShelfTest, ManyLanguageChangesKeepOneButtonAndOnePicture) {
+  server_.answer("/en/icon.png", LoopbackServer::Answer::Picture, 1024, 1024);
+  server_.answer("/ru/icon.png", LoopbackServer::Answer::Picture, 1000, 1000);
+  build();
+  ASSERT_TRUE(runUntil([&] { return buttons().size() == 1; }));
+  const size_t textures = engine::TextureCache::instance().size();
+  for (int change = 0; change < 60; ++change) {
+    LocalizationManager::changeLocalTo(change % 2 == 0 ? Local::Russian : Local::English);
+    ASSERT_TRUE(waitForDownloads());
+    step(2);
+    ASSERT_EQ(buttons().size(), 1u) << "after change " << change;
+  }
+  EXPECT_EQ(server_.hits("/en/icon.png") + server_.hits("/ru/icon.png"), 61);
+  EXPECT_EQ(engine::TextureCache::instance().size(), textures);
+}
+
+// Whatever the picture's size the button fits a small corner box, drawn at 40 % or less; a
+// picture far larger than any button is refused before it is decoded.
+TEST_F(AppsShelfTest, TheButtonFitsTheCornerWhateverThePicturesSize) {
+  struct Case {
+    int width, height;
+    bool refused;
+  };
+  for (const Case& c : {Case{200, 100, false}, Case{1000, 500, false}, Case{300, 1000, false}, Case{1025, 10, true},
+                        Case{3000, 3000, true}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    server_.answer("/en/icon.png", LoopbackServer::Answer::Picture, c.width, c.height);
+    build();
+    ASSERT_TRUE(waitForDownloads());
+    step(2);
+    if (c.refused) {
+      EXPECT_TRUE(buttons().empty());
+      EXPECT_NE(journalLines("image").find("pixels a side"), std::string::npos) << journalLines("image");
+      continue;
+    }
+    ASSERT_EQ(buttons().size(), 1u);
+    engine::ImageButton* item = itemOf(buttons().front());
+    const engine::Vec2 upperRight =
+        item->convertToWorldSpace({item->contentSize().width, item->contentSize().height});
+    if (c.width == 200) {
+      EXPECT_FLOAT_EQ(item->scale(), 0.4f) << "a small picture keeps its 40 %";
+    } else {
+      EXPECT_FLOAT_EQ(std::max(upperRight.x, upperRight.y), 160) << "a large one is scaled down to the box";
+    }
+    EXPECT_LE(upperRight.x, 160.01f);
+    EXPECT_LE(upperRight.y, 160.01f);
+    EXPECT_LE(buttons().front()->contentSize().width, 160.01f) << "the menu claims no more than the button";
+  }
+}
+
+// Addresses the tables leave empty (as they ship) or fill with something no address is: no
+// request and no button, in one line; a button of the language before goes.
+TEST_F(AppsShelfTest, EmptyOrOverlongAddressesMeanNoRequestAndNoButton) {
+  using engine::LogPriority;
+  struct Case {
+    const char* key;
+    std::string value;
+    LogPriority priority;
+    const char* says;
+  };
+  const std::string huge(10 << 20, 'a');
+  const Case cases[] = {
+      {"APPS_SHELF_ICON_URL_ANDROID", "", LogPriority::Debug, "APPS_SHELF_ICON_URL_ANDROID is empty"},
+      {"APPS_SHELF_SITE_URL_ANDROID", "", LogPriority::Debug, "APPS_SHELF_SITE_URL_ANDROID is empty"},
+      {"APPS_SHELF_ICON_URL_ANDROID", "@SERVER@/ru/icon.png?" + huge, LogPriority::Warn,
+       "APPS_SHELF_ICON_URL_ANDROID is 10485"},
+      {"APPS_SHELF_SITE_URL_ANDROID", "@SERVER@/ru/games.html?" + huge, LogPriority::Warn,
+       "APPS_SHELF_SITE_URL_ANDROID is 10485"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " of " + std::to_string(c.value.size()) + " bytes");
+    writeStringTable("ru", {{c.key, c.value}});
+    LocalizationManager::changeLocalTo(Local::English);
+    build();
+    ASSERT_TRUE(runUntil([&] { return buttons().size() == 1; }));
+    const int hits = server_.hits("/ru/icon.png");
+    engine::logClearJournal();
+    LocalizationManager::changeLocalTo(Local::Russian);
+    step(2);
+    EXPECT_EQ(engine::HttpClient::shared().pendingCount(), 0u);
+    EXPECT_TRUE(buttons().empty()) << "the English button would open the Russian page";
+    EXPECT_EQ(server_.hits("/ru/icon.png"), hits);
+    std::vector<engine::LogRecord> lines;
+    for (const engine::LogRecord& record : engine::logJournal())
+      if (record.tag == "AppsShelf" || record.priority >= LogPriority::Warn) lines.push_back(record);
+    ASSERT_EQ(lines.size(), 1u) << lines.front().message.substr(0, 200);
+    EXPECT_EQ(lines.front().priority, c.priority);
+    EXPECT_EQ(lines.front().message.find(std::string("no more-games button: ") + c.says), 0u)
+        << lines.front().message;
+  }
 }
 
 TEST_F(AppsShelfTest, APictureStillOnItsWayWhenTheLanguageChangesNeverCoversTheNewOne) {
@@ -135,7 +232,8 @@ TEST_F(AppsShelfTest, ButtonSlidesThePanelUpWithThePageAndCloseSlidesItAway) {
   build();
   ASSERT_TRUE(runUntil([&] { return !buttons().empty(); }));
   LocalizationManager::changeLocalTo(Local::Russian);  // the page follows the language at the touch
-  ASSERT_TRUE(runUntil([&] { return buttons().size() == 2; }));
+  ASSERT_TRUE(runUntil([&] { return server_.hits("/ru/icon.png") == 1; }));
+  ASSERT_TRUE(waitForDownloads());
 
   tap({5, 5});
   ASSERT_NE(shelf_->getWebView(), nullptr);

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AppsShelf.h"
@@ -129,9 +130,14 @@ class Monkey : public ::testing::Test {
     for (const char* folder : {"medium", "sounds"}) fs::create_directory_symlink(fs::path(DOTGAME_ASSET_ROOT) / folder, assets_ / folder);
     for (const char* table : {"en.json", "ru.json"}) {
       std::string text = readFile(fs::path(DOTGAME_ASSET_ROOT) / "json" / table);
-      const std::string from = "https://example.com/";
-      for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
-        text.replace(at, from.size(), "http://127.0.0.1:" + std::to_string(port_) + "/");
+      const std::string base = "http://127.0.0.1:" + std::to_string(port_) + "/more-games/";
+      for (const auto& [key, address] : {std::pair{"APPS_SHELF_ICON_URL_ANDROID", base + table + ".png"},
+                                         std::pair{"APPS_SHELF_SITE_URL_ANDROID", base}}) {
+        const std::string empty = std::string("\"") + key + "\": \"\"";
+        const size_t at = text.find(empty);
+        ASSERT_NE(at, std::string::npos) << table << " ships " << key << " set";
+        text.replace(at, empty.size(), std::string("\"") + key + "\": \"" + address + "\"");
+      }
       std::ofstream(assets_ / "json" / table) << text;
     }
   }

@@ -118,7 +118,8 @@ def refused_port():
 
 
 def table_pointing_at(assets, work, url):
-    """An asset tree of links to `assets` with both string tables asking for `url`."""
+    """An asset tree of links to `assets` with both string tables asking for `url` (the page's
+    address is set too: the shelf makes no button without one)."""
     root = os.path.join(work, "assets")
     os.makedirs(os.path.join(root, "json"))
     for entry in os.listdir(assets):
@@ -128,6 +129,7 @@ def table_pointing_at(assets, work, url):
         with open(os.path.join(assets, "json", name), encoding="utf-8") as f:
             table = json.load(f)
         table["APPS_SHELF_ICON_URL_ANDROID"] = url
+        table["APPS_SHELF_SITE_URL_ANDROID"] = url
         with open(os.path.join(root, "json", name), "w", encoding="utf-8") as f:
             json.dump(table, f, ensure_ascii=False)
     return root
