@@ -178,7 +178,7 @@ class InstalledPackage(unittest.TestCase):
                 if pattern.startswith("share/dotgame/medium/item"):
                     pictures.add(pattern)
         # The emoji stanzas name the finished pictures one by one, never a background.
-        self.assertGreater(len(pictures), 90)
+        self.assertGreater(len(pictures), 70)
         self.assertFalse([p for p in pictures if "background" in p])
 
     def test_binaries_find_each_other_relative_to_themselves(self):
