@@ -1,5 +1,7 @@
 #include "LocalizationManager.h"
 
+#include <algorithm>
+
 #include "Settings.h"
 #include "engine/base/Log.h"
 #include "engine/events/NotificationHub.h"
@@ -13,6 +15,34 @@ constexpr const char* kTag = "localization";
 
 // Not guarded: every caller is on the main thread.
 LocalizationManager* instance = nullptr;
+
+// A string table is one object of strings; anything nested this deep is not one, and a deep
+// enough nesting would cost a parser its stack.
+constexpr int kMaxNesting = 32;
+
+// The deepest nesting of arrays and objects in `text`, brackets inside strings not counted.
+int nestingDepth(const std::string& text) {
+  int depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
 
 }  // namespace
 
@@ -42,7 +72,14 @@ void LocalizationManager::parseFileToFileName(std::string fileName) {
   // the object itself is all that counts.
   size_t brace = text.rfind('}');
   text.resize(brace == std::string::npos ? 0 : brace + 1);
-  document_.Parse(text.data(), text.size());
+  if (nestingDepth(text) > kMaxNesting) {
+    ENGINE_LOGE(kTag, "string table \"%s\" nests deeper than %d levels; it is not a string table", fileName.c_str(),
+                kMaxNesting);
+    document_.SetNull();
+    return;
+  }
+  // Iterative, so no input can exhaust the stack.
+  document_.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
   if (document_.HasParseError()) {
     ENGINE_LOGE(kTag, "string table \"%s\" did not parse (error %d at offset %zu)", fileName.c_str(),
                 static_cast<int>(document_.GetParseError()), document_.GetErrorOffset());

@@ -230,12 +230,14 @@ bool Engine::writeStateFile(const std::string& path) {
   rapidjson::StringBuffer buffer;
   JsonWriter writer(buffer);
   writeState(writer);
+  // Outside strings the dump is ASCII, so repairing the bytes keeps it JSON.
+  const std::string text = validUtf8(std::string_view(buffer.GetString(), buffer.GetSize()));
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
     ENGINE_LOGE("engine", "cannot write the state file %s", path.c_str());
     return false;
   }
-  bool ok = std::fwrite(buffer.GetString(), 1, buffer.GetSize(), file) == buffer.GetSize();
+  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   ok = std::fputc('\n', file) != EOF && ok;
   ok = std::fclose(file) == 0 && ok;
   if (!ok) ENGINE_LOGE("engine", "writing the state file %s failed", path.c_str());

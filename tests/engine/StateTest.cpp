@@ -4,10 +4,14 @@
 #include <rapidjson/document.h>
 
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "engine/actions/MoveTo.h"
 #include "engine/app/Engine.h"
 #include "engine/app/SceneManager.h"
+#include "engine/base/Hooks.h"
 #include "engine/image/Image.h"
 #include "engine/render/SoftwareRenderBackend.h"
 #include "engine/scene/BitmapLabel.h"
@@ -193,6 +197,44 @@ TEST_F(StateTest, RemovedTextureIsReloadedFromTheFile) {
   EXPECT_EQ(first->contentSize().width, 10) << "a sprite keeps the texture it shows";
   first->release();
   engine->frame(1.0 / 60.0);
+}
+
+// A store value or a log line can hold any bytes; the state file stays JSON, with each byte
+// that is not well-formed UTF-8 replaced by U+FFFD and everything else kept.
+TEST_F(StateTest, TheStateFileIsValidUtf8WhateverItsStringsHold) {
+  struct Case {
+    std::string in, out;
+  };
+  const std::string bad = "\xEF\xBF\xBD";
+  const std::vector<Case> cases = {
+      {"plain", "plain"},
+      {"\xD0\xBA\xD0\xBE\xD1\x82 \xF0\x9F\x90\xB1", "\xD0\xBA\xD0\xBE\xD1\x82 \xF0\x9F\x90\xB1"},
+      {std::string("\x00\xFF", 2), std::string("\x00", 1) + bad},
+      {"a\xC3", "a" + bad},                    // cut off
+      {"\xC0\xAF", bad + bad},                // overlong
+      {"\xED\xA0\x80", bad + bad + bad},      // a surrogate
+      {"\xF4\x90\x80\x80", bad + bad + bad + bad},  // past U+10FFFF
+      {"\x80x", bad + "x"},
+  };
+  engine::setStateSection("strings", [&](engine::JsonWriter& writer) {
+    writer.StartArray();
+    for (const Case& c : cases) writer.String(c.in.data(), static_cast<rapidjson::SizeType>(c.in.size()));
+    writer.EndArray();
+  });
+  const std::string path = assets.root() + "/state.json";
+  ASSERT_TRUE(engine->writeStateFile(path));
+  engine::removeStateSection("strings");
+  std::ifstream in(path, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  rapidjson::Document doc;
+  doc.Parse<rapidjson::kParseValidateEncodingFlag>(text.c_str(), text.size());
+  ASSERT_FALSE(doc.HasParseError()) << doc.GetParseError() << " at " << doc.GetErrorOffset();
+  const auto& strings = doc["strings"];
+  ASSERT_EQ(strings.Size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(std::string(strings[rapidjson::SizeType(i)].GetString(), strings[rapidjson::SizeType(i)].GetStringLength()),
+              cases[i].out)
+        << i;
 }
 
 }  // namespace

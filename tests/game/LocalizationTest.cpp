@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "GameTestEnvironment.h"
 #include "LocalizationManager.h"
 #include "Settings.h"
@@ -80,6 +83,26 @@ TEST_F(Localization, aTableEndsAtItsLastClosingBrace) {
   writeAsset("json/en.json", table);
   EXPECT_EQ(LocalizationManager::getInstanse()->getStringForKey("parental_gate_title"), "Hi");
   EXPECT_EQ(engine::logErrorCount(), 0);
+}
+
+// Nesting deep enough to exhaust a recursive parser's stack is refused in one line; a little
+// nesting, or brackets inside a string, is nothing special.
+TEST_F(Localization, aDeeplyNestedTableIsRefusedInOneLine) {
+  const std::string deep = std::string(300000, '[') + std::string(300000, ']');
+  writeAsset("json/en.json", "{\"a\":" + deep + ", \"parental_gate_title\": \"Hi\"}");
+  engine::logClearJournal();
+  {
+    LocalizationManager manager(Local::English);
+    const std::string lines = journalLines("localization");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_NE(lines.find("nests deeper than"), std::string::npos) << lines;
+    EXPECT_EQ(manager.getStringForKey("parental_gate_title"), "");
+  }
+  writeAsset("json/en.json", "{\"a\": [[{\"b\": [1]}]], \"c\": \"" + std::string(100, '[') +
+                                 "\\\"\", \"parental_gate_title\": \"Hi\"}");
+  LocalizationManager shallow(Local::English);
+  EXPECT_EQ(shallow.getStringForKey("parental_gate_title"), "Hi");
+  EXPECT_EQ(shallow.getStringForKey("c"), std::string(100, '[') + "\"");
 }
 
 TEST_F(Localization, aFailedLookupIsEmptyAndNamesTheKey) {
