@@ -1,6 +1,9 @@
 #include "MenuLayer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
+#include <vector>
 
 #include "LocalizationManager.h"
 #include "Settings.h"
@@ -94,9 +97,45 @@ bool MenuLayer::init() {
   buttons->setPosition(w * 0.75f, dh);
   buttons->setScale(menuScale);
   addChild(buttons, 0);
+  fitButtonsIntoThePanel(itemScale);
 
   setPosition(0, closedRestY());
   return true;
+}
+
+void MenuLayer::fitButtonsIntoThePanel(float itemScale) {
+  // The images' size in points follows the content scale, which shrinks as the screen widens,
+  // while the panel keeps its height: at 21:9, and on narrow screens, the buttons as placed
+  // would overrun the panel and each other. They keep their centres and shrink to fit.
+  struct Extent {
+    engine::Vec2 centre;
+    float halfWidth, halfHeight;
+  };
+  constexpr float kGap = 0.5f;  // points between a button and an edge or another button
+  const float w = visibleSize.width, bottom = handleSize.height, top = handleSize.height + panelHeight();
+  std::vector<Extent> extents;
+  for (engine::ImageButton* item : {soundItem, musicItem, languageItem}) {
+    const engine::Vec2 low = convertToNodeSpace(item->convertToWorldSpace({0, 0}));
+    const engine::Vec2 high =
+        convertToNodeSpace(item->convertToWorldSpace({item->contentSize().width, item->contentSize().height}));
+    extents.push_back({{(low.x + high.x) / 2, (low.y + high.y) / 2}, (high.x - low.x) / 2, (high.y - low.y) / 2});
+  }
+  float fit = 1;
+  for (size_t i = 0; i < extents.size(); ++i) {
+    const Extent& a = extents[i];
+    if (a.halfWidth <= 0 || a.halfHeight <= 0) return;
+    fit = std::min({fit, (a.centre.x - kGap) / a.halfWidth, (w - kGap - a.centre.x) / a.halfWidth,
+                    (a.centre.y - bottom - kGap) / a.halfHeight, (top - kGap - a.centre.y) / a.halfHeight});
+    for (size_t j = i + 1; j < extents.size(); ++j) {
+      const Extent& b = extents[j];
+      // Apart along either axis is enough.
+      const float alongX = (std::abs(a.centre.x - b.centre.x) - kGap) / (a.halfWidth + b.halfWidth);
+      const float alongY = (std::abs(a.centre.y - b.centre.y) - kGap) / (a.halfHeight + b.halfHeight);
+      fit = std::min(fit, std::max(alongX, alongY));
+    }
+  }
+  if (fit >= 1 || fit <= 0) return;
+  for (engine::ImageButton* item : {soundItem, musicItem, languageItem}) item->setScale(itemScale * fit);
 }
 
 engine::ImageButton* MenuLayer::createItem(const std::string& image, engine::Vec2 position, float scale,

@@ -81,6 +81,9 @@ class MenuLayer : public engine::Layer {
  private:
   void moveTo(float y, bool slow, bool open);
   void snapToNearerRest();
+  // Shrinks the buttons, about their centres, until each lies inside the panel apart from the
+  // others; buttons that fit keep `itemScale`.
+  void fitButtonsIntoThePanel(float itemScale);
   engine::ImageButton* createItem(const std::string& image, engine::Vec2 position, float scale,
                                   std::function<void(engine::RefCounted*)> handler);
   static void setItemImage(engine::ImageButton* item, const std::string& image);

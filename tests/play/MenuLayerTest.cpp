@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "LocalizationManager.h"
 #include "MenuLayer.h"
@@ -182,7 +185,7 @@ TEST_F(MenuLayerTest, ButtonsStandWhereTheScreenShapeSays) {
     int width;
     float heightFactor;
     float soundX, soundRow, musicX, musicRow, languageRow;  // x in W, rows in P above dh
-    float shownScale;
+    float shownScale;  // at most: buttons that would overlap at this shape are made smaller
   };
   const Case cases[] = {
       {1366, 0.3f, 0.84375f, 0.75f, 0.9375f, 0.75f, 17.0f / 60, 0.5f},
@@ -207,10 +210,46 @@ TEST_F(MenuLayerTest, ButtonsStandWhereTheScreenShapeSays) {
     const engine::ImageButton* sound = menu_->getSoundItem();
     engine::Vec2 corner = sound->convertToWorldSpace({0, 0});
     engine::Vec2 far = sound->convertToWorldSpace({sound->contentSize().width, 0});
-    EXPECT_NEAR(far.x - corner.x, sound->contentSize().width * c.shownScale, 0.01);
+    if (c.width == 1366) {
+      EXPECT_NEAR(far.x - corner.x, sound->contentSize().width * c.shownScale, 0.01);
+    } else {
+      EXPECT_LE(far.x - corner.x, sound->contentSize().width * c.shownScale + 0.01);
+    }
     const float dw = menu_->getDropDownHandle()->contentSize().width;
     EXPECT_FLOAT_EQ(menu_->getDropDownHandle()->position().x, w - dw / 2);
     EXPECT_FLOAT_EQ(menu_->getDropUpHandle()->position().y, dh / 2);
+  }
+}
+
+// At every shape from portrait to 21:9 the open panel holds its three buttons whole, apart.
+TEST_F(MenuLayerTest, ButtonsLieInsideTheOpenPanelApartAtEveryShape) {
+  struct Box {
+    float left, bottom, right, top;
+  };
+  for (const auto& [width, height] :
+       {std::pair{1024, 768}, std::pair{1366, 768}, std::pair{1920, 1080}, std::pair{2560, 1080}, std::pair{1080, 1920}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    build(width, height);
+    menu_->openMenu(false);
+    runFor(0.3);
+    const engine::Size visible = engine::SceneManager::instance().visibleSize();
+    const Box panel{0, visible.height - menu_->panelHeight(), visible.width, visible.height};
+    std::vector<Box> boxes;
+    for (engine::ImageButton* item : {menu_->getSoundItem(), menu_->getMusicItem(), menu_->getLanguageItem()}) {
+      const engine::Vec2 low = item->convertToWorldSpace({0, 0});
+      const engine::Vec2 high = item->convertToWorldSpace({item->contentSize().width, item->contentSize().height});
+      const Box box{low.x, low.y, high.x, high.y};
+      EXPECT_GE(box.left, panel.left);
+      EXPECT_GE(box.bottom, panel.bottom);
+      EXPECT_LE(box.right, panel.right);
+      EXPECT_LE(box.top, panel.top);
+      EXPECT_GT(box.right - box.left, 20) << "still a button a finger can hit";
+      for (const Box& other : boxes)
+        EXPECT_TRUE(box.right <= other.left || other.right <= box.left || box.top <= other.bottom ||
+                    other.top <= box.bottom)
+            << "overlaps another button";
+      boxes.push_back(box);
+    }
   }
 }
 
