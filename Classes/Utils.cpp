@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Settings.h"
+#include "engine/app/Engine.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/files/FileSystem.h"
 
@@ -28,9 +29,17 @@ void Utils::playBackgroundMusic(std::string fileName) {
 
 unsigned Utils::playSound(std::string fileName) {
   if (!Settings::isSoundEnabled()) return 0;
-  // One effect at a time: a new number or name cuts off the one still speaking.
+  // One effect at a time: a new number or name cuts off the one still speaking. Not one begun
+  // in this same frame, though: a touch on dot 1 speaks "one" and marks the dot with a click at
+  // once, and cutting the number off there would mean the child never hears it.
+  static const engine::Engine* lastEngine = nullptr;
+  static long lastFrame = -1;
+  const engine::Engine* running = engine::Engine::current();
+  const long frame = running ? running->frameCount() : -1;
   AudioEngine& audio = AudioEngine::instance();
-  audio.stopAllEffects();
+  if (running == nullptr || running != lastEngine || frame != lastFrame) audio.stopAllEffects();
+  lastEngine = running;
+  lastFrame = frame;
   return audio.playEffect(soundPath(fileName), false, 1.0f, 0.0f, 1.0f);
 }
 

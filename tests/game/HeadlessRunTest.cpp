@@ -239,8 +239,18 @@ TEST_F(HeadlessRun, aWholePictureIsTracedFromAScript) {
   EXPECT_EQ(markedDots(stage), 1);
   EXPECT_TRUE((*stage.dots[0])["marked"].GetBool());
   EXPECT_FALSE((*stage.arrow)["visible"].GetBool());
-  // Dot 1 starts speaking its number and the page's click cuts it off.
+  // Dot 1 starts speaking its number and the page's click joins it, in the same frame, without
+  // cutting it off.
   EXPECT_EQ(effects(begun), (std::vector<std::string>{"sounds/en/numbers/1.mp3", "sounds/click_01.mp3"}));
+  std::vector<std::string> calls;
+  for (const rapidjson::Value& entry : begun["audio"]["journal"].GetArray())
+    if (std::string(entry["operation"].GetString()).find("Effect") != std::string::npos)
+      calls.push_back(std::string(entry["operation"].GetString()) + " " +
+                      (entry.HasMember("file") && entry["file"].IsString() ? entry["file"].GetString() : ""));
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+            (std::vector<std::string>{"stopAllEffects ", "playEffect sounds/en/numbers/1.mp3",
+                                      "playEffect sounds/click_01.mp3"}));
 
   stage = stageOf(allMarked);
   EXPECT_EQ(markedDots(stage), static_cast<int>(n));
