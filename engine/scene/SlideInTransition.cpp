@@ -16,6 +16,7 @@ SlideInTransition* SlideInTransition::create(float duration, Scene* scene, Slide
 }
 
 SlideInTransition::~SlideInTransition() {
+  if (slide_) slide_->release();
   // Normally both were handed on by finish(); this covers a transition that never ran.
   for (Scene* scene : {incoming_, outgoing_}) {
     if (!scene) continue;
@@ -54,8 +55,12 @@ void SlideInTransition::onEnter() {
   if (!incoming_->isRunning()) incoming_->onEnter();
   // The flag is shared so the call-back stays harmless if the transition goes first.
   std::shared_ptr<bool> finished = finished_;
-  incoming_->runAction(Sequence::create(
-      {MoveTo::create(duration_, Vec2(0, 0)), CallbackAction::create([finished] { *finished = true; })}));
+  Action* slide =
+      Sequence::create({MoveTo::create(duration_, Vec2(0, 0)), CallbackAction::create([finished] { *finished = true; })});
+  if (slide_) slide_->release();
+  slide_ = slide;
+  if (slide_) slide_->retain();
+  incoming_->runAction(slide_);
 }
 
 void SlideInTransition::onExit() {
@@ -81,6 +86,12 @@ Scene* SlideInTransition::finish() {
   }
   Scene* incoming = incoming_;
   incoming_ = nullptr;
+  // A slide cut short by the next scene change must not go on moving its scene afterwards.
+  if (slide_) {
+    incoming->stopAction(slide_);
+    slide_->release();
+    slide_ = nullptr;
+  }
   detachChild(incoming);
   incoming->release();  // the child reference; the caller gets this transition's own
   incoming->setPosition(0, 0);

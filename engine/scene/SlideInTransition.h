@@ -9,6 +9,8 @@
 
 namespace engine {
 
+class Action;
+
 enum class SlideFrom { Right, Left };
 
 class SlideInTransition : public Scene {
@@ -41,6 +43,7 @@ class SlideInTransition : public Scene {
  private:
   Scene* incoming_ = nullptr;  // retained
   Scene* outgoing_ = nullptr;  // retained
+  Action* slide_ = nullptr;     // retained: the move that runs on the incoming scene
   float duration_ = 0;
   SlideFrom from_ = SlideFrom::Right;
   std::shared_ptr<bool> finished_ = std::make_shared<bool>(false);

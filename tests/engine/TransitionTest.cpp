@@ -70,6 +70,28 @@ TEST_F(TransitionTest, SlidesInFromEitherSideOverTheOldSceneThenReplacesIt) {
   }
 }
 
+TEST_F(TransitionTest, ASlideStartedDuringAnotherLeavesTheFirstSceneWhereTheFirstSlideEnds) {
+  for (SlideFrom from : {SlideFrom::Right, SlideFrom::Left}) {
+    Scene* middle = Scene::create();
+    SceneManager::instance().replaceScene(SlideInTransition::create(0.2f, middle, from));
+    step(4);  // a third of the way in
+    ASSERT_TRUE(SceneManager::instance().isTransitionRunning());
+    ASSERT_NE(middle->position().x, 0);
+
+    Scene* last = Scene::create();
+    SceneManager::instance().replaceScene(SlideInTransition::create(0.2f, last, from));
+    step();  // the second slide starts from the end of the first
+    EXPECT_EQ(middle->position().x, 0);
+    step(3);
+    EXPECT_EQ(middle->position().x, 0) << "the first slide went on moving its scene";
+    EXPECT_EQ(middle->numberOfRunningActions(), 0);
+
+    step(12);
+    EXPECT_EQ(SceneManager::instance().runningScene(), last);
+    EXPECT_EQ(last->position().x, 0);
+  }
+}
+
 TEST_F(TransitionTest, EndProgramStopsTheLoop) {
   SceneManager::instance().endProgram();
   EXPECT_TRUE(engine_->programEnded());
