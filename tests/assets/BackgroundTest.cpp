@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -135,4 +136,82 @@ TEST(Backgrounds, GradientsRampWithoutBands) {
     ++checked;
   }
   EXPECT_EQ(checked, 18);
+}
+
+namespace {
+
+struct Box {
+  double left, top, right, bottom;  // background pixels, y down
+};
+
+// Where a rectangle of the screen (points, y up) falls on a background that is scaled to cover
+// the screen and centred on it, as the slide places it. The content scale cancels out: it sizes
+// the background's points and its scale alike.
+Box onBackground(double screenW, double screenH, int bgW, int bgH, double x0, double y0, double x1,
+                 double y1) {
+  const double k = std::max(screenH / bgH, screenW / bgW);  // screen points per background pixel
+  auto bx = [&](double x) { return (x - screenW / 2) / k + bgW / 2.0; };
+  auto by = [&](double y) { return (screenH / 2 - y) / k + bgH / 2.0; };
+  return {bx(x0), by(y1), bx(x1), by(y0)};
+}
+
+// The share of neighbouring pixel pairs inside the box whose colours differ by more than a
+// soft gradient or a dithered sky ever does: the edges of drawn things.
+double edgeShare(const Raster& picture, const Box& box) {
+  const int x0 = std::max(0, static_cast<int>(box.left));
+  const int x1 = std::min(picture.width() - 1, static_cast<int>(box.right));
+  const int y0 = std::max(0, static_cast<int>(box.top));
+  const int y1 = std::min(picture.height() - 1, static_cast<int>(box.bottom));
+  constexpr int kEdge = 24;
+  long pairs = 0, edges = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint8_t* p = picture.pixel(x, y);
+      for (const uint8_t* q : {picture.pixel(x + 1, y), picture.pixel(x, y + 1)}) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(p[c] - q[c]));
+        ++pairs;
+        if (d > kEdge) ++edges;
+      }
+    }
+  return pairs == 0 ? 0 : static_cast<double>(edges) / pairs;
+}
+
+}  // namespace
+
+// The menu's handle hangs in the top right corner and the arrow sits near the bottom right one;
+// a roof, a branch or a planet behind either makes the button hard to find. Behind both, at
+// every shape from 4:3 to 21:9, a background shows only sky, wall or floor: a few long edges (a
+// horizon, floorboards, the folds of a curtain) may cross a box, never the many small edges of
+// leaves, flowers or furniture, which the backgrounds once had there (two to five per cent).
+TEST(Backgrounds, CornersBehindTheButtonsAreCalm) {
+  if (!std::filesystem::exists(kMedium + "fonts/roboto_white_36/font.fnt"))
+    GTEST_SKIP() << "no generated asset tree at " << DOTGAME_ASSET_ROOT;
+  constexpr double kDesignHeight = 768, kDesignWidth = 1280;
+  constexpr double kArrowPixels = 200, kArrowScale = 0.6, kHandleW = 160, kHandleH = 80;
+  constexpr double kMaxEdges = 0.02;
+  Catalogue catalogue;
+  ASSERT_TRUE(catalogue.load(kSource + "/assets/catalogue.tsv",
+                             kSource + "/assets/pictures/art-sources.tsv"));
+  for (const auto& [folder, path] : catalogue.backgrounds()) {
+    Raster picture;
+    ASSERT_TRUE(picture.loadPng(kMedium + path)) << path;
+    for (auto [name, aspect] :
+         {std::pair{"4:3", 4.0 / 3}, std::pair{"16:9", 16.0 / 9}, std::pair{"21:9", 21.0 / 9}}) {
+      const double h = kDesignHeight, w = std::ceil(h * aspect - 1e-4);
+      const double factor = std::min(kDesignWidth / w, 1.0);  // points = pixels / factor
+      const double arrow = kArrowPixels / factor * kArrowScale;
+      const double hw = kHandleW / factor, hh = kHandleH / factor;
+      const std::pair<const char*, Box> boxes[] = {
+          {"arrow", onBackground(w, h, picture.width(), picture.height(), w * 0.94 - arrow / 2,
+                                 h * 0.1 - arrow / 2, w * 0.94 + arrow / 2, h * 0.1 + arrow / 2)},
+          {"menu handle", onBackground(w, h, picture.width(), picture.height(), w - hw, h - hh, w, h)},
+      };
+      for (const auto& [what, box] : boxes) {
+        const double share = edgeShare(picture, box);
+        std::printf("%-20s %-5s %-12s edges %.4f\n", folder.c_str(), name, what, share);
+        EXPECT_LE(share, kMaxEdges) << folder << " is busy behind the " << what << " at " << name;
+      }
+    }
+  }
 }
