@@ -35,13 +35,8 @@ void Locker::initParamerts() {
 }
 
 bool Locker::touchBegin(engine::Touch* touch, engine::TouchEvent*) {
-  // Drawn at no size (its gate still at scale 0, or itself shrunk away) it cannot be touched;
-  // converting into its space would not be meaningful.
-  const engine::AffineTransform toWorld = nodeToWorldTransform();
-  if (toWorld.a * toWorld.d - toWorld.b * toWorld.c == 0) return false;
-  const engine::Vec2 local = convertToNodeSpace(touch->location());
-  const engine::Size size = contentSize();
-  if (!engine::Rect(0, 0, size.width, size.height).containsPoint(local)) return false;
+  // Drawn at no size (its gate still at scale 0, or itself shrunk away) it cannot be touched.
+  if (!hitTest(touch->location())) return false;
   if (touchCallback) touchCallback(this);
   return true;
 }

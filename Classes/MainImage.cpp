@@ -29,10 +29,7 @@ void MainImage::createEventListener() {
   listening = true;
 }
 
-bool MainImage::isOnPicture(const engine::Touch* touch) const {
-  engine::Size size = contentSize();
-  return engine::Rect(0, 0, size.width, size.height).containsPoint(convertToNodeSpace(touch->location()));
-}
+bool MainImage::isOnPicture(const engine::Touch* touch) const { return hitTest(touch->location()); }
 
 bool MainImage::onTouchBegin(engine::Touch* touch, engine::TouchEvent* event) {
   static_cast<void>(event);

@@ -169,10 +169,8 @@ void MenuLayer::moveTo(float y, bool slow, bool open) {
 }
 
 bool MenuLayer::onMenuTouchBegan(engine::Touch* touch, engine::TouchEvent*) {
-  engine::Vec2 local = convertToNodeSpace(touch->location());
-  if (!dropDownHandle->boundingBox().containsPoint(local) && !dropUpHandle->boundingBox().containsPoint(local)) {
-    return false;
-  }
+  // Either handle counts, shown or not: they stand in one place.
+  if (!dropDownHandle->hitTest(touch->location()) && !dropUpHandle->hitTest(touch->location())) return false;
   touchBeginTime = engine::Platform::wallClockMicros();
   lastTouchLocation = touch->location();
   return true;

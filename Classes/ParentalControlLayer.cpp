@@ -136,13 +136,9 @@ void ParentalControlLayer::createTouchEvent() {
 
 bool ParentalControlLayer::touchBegin(engine::Touch* touch, engine::TouchEvent*) {
   if (closing || parent() == nullptr) return true;
-  // Measured against the panel's full extent in the parent: while the gate is still growing
-  // (from scale 0) its own coordinates say little about where the panel will stand.
-  const engine::Vec2 local = parent()->convertToNodeSpace(touch->location());
-  const engine::Vec2 centre = position();
-  const engine::Rect panel(centre.x - layerSize.width / 2, centre.y - layerSize.height / 2, layerSize.width,
-                           layerSize.height);
-  if (!panel.containsPoint(local)) removeAnimation(this);
+  // Measured against the panel's full extent: while the gate is still growing (from scale 0) a
+  // touch where the panel will stand is a touch on the panel.
+  if (!hitTest(touch->location(), HitBox::Unscaled)) removeAnimation(this);
   return true;
 }
 

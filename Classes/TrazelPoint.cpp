@@ -72,9 +72,8 @@ engine::Vec2 TrazelPoint::contentCentre() const {
 
 bool TrazelPoint::onTouchBegin(engine::Touch* touch, engine::TouchEvent* event) {
   static_cast<void>(event);
-  // The bounding box is in the parent's space; the touch is in the scene's.
-  engine::Vec2 location = parent() != nullptr ? parent()->convertToNodeSpace(touch->location()) : touch->location();
-  if (boundingBox().containsPoint(location)) {
+  // The whole content box, as drawn (a tap pulse leaves it smaller), not the tracing reach.
+  if (hitTest(touch->location())) {
     AnimationsManager::onePulseAnimations(this);
     playNumberSound();
   }

@@ -100,10 +100,7 @@ ImageButton* Menu::itemAt(const Touch* touch) const {
   const auto& items = children();
   for (size_t i = items.size(); i-- > 0;) {
     auto* item = dynamic_cast<ImageButton*>(items[i]);
-    if (!item || !item->isVisible()) continue;
-    Vec2 local = item->convertToNodeSpace(touch->location());
-    Size size = item->contentSize();
-    if (Rect(0, 0, size.width, size.height).containsPoint(local)) return item;
+    if (item && item->isVisible() && item->hitTest(touch->location())) return item;
   }
   return nullptr;
 }

@@ -152,7 +152,9 @@ Node* Node::childByTag(int tag) const {
   return nullptr;
 }
 
-AffineTransform Node::nodeToParentTransform() const {
+AffineTransform Node::nodeToParentTransform() const { return transformToParent(scaleX_, scaleY_); }
+
+AffineTransform Node::transformToParent(float scaleX, float scaleY) const {
   Vec2 anchor = anchorPointInPoints();
   float x = position_.x;
   float y = position_.y;
@@ -161,7 +163,7 @@ AffineTransform Node::nodeToParentTransform() const {
     x += anchor.x;
     y += anchor.y;
   }
-  return AffineTransform::translation(x, y) * AffineTransform::scaling(scaleX_, scaleY_) *
+  return AffineTransform::translation(x, y) * AffineTransform::scaling(scaleX, scaleY) *
          AffineTransform::translation(-anchor.x, -anchor.y);
 }
 
@@ -179,6 +181,14 @@ Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const { return nodeToWorldTransfo
 
 Rect Node::boundingBox() const {
   return nodeToParentTransform().applyToRect(Rect(0, 0, contentSize_.width, contentSize_.height));
+}
+
+bool Node::hitTest(Vec2 scenePoint, HitBox box) const {
+  AffineTransform toScene = box == HitBox::Unscaled ? transformToParent(1, 1) : nodeToParentTransform();
+  for (const Node* p = parent_; p; p = p->parent_) toScene = p->nodeToParentTransform() * toScene;
+  // Collapsed: no point lies on it, and its inverse would not mean anything.
+  if (toScene.a * toScene.d - toScene.b * toScene.c == 0) return false;
+  return Rect(0, 0, contentSize_.width, contentSize_.height).containsPoint(toScene.inverted().apply(scenePoint));
 }
 
 void Node::onEnter() {

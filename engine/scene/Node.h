@@ -105,6 +105,15 @@ class Node : public RefCounted {
   Vec2 convertToWorldSpace(Vec2 nodePoint) const;
   // The content box (0, 0, content size) in the parent's coordinates.
   Rect boundingBox() const;
+  // How hitTest measures the node itself; its ancestors always count as drawn.
+  enum class HitBox {
+    AsDrawn,   // with this node's own scale
+    Unscaled,  // as if its own scale were 1: a panel that grows into place answers at full size meanwhile
+  };
+  // Whether `scenePoint`, in the space of the topmost ancestor (where touches are reported),
+  // falls on this node's content box, edges included. A node drawn at no size (a zero scale on
+  // the way) is never hit. Visibility is left to the caller.
+  bool hitTest(Vec2 scenePoint, HitBox box = HitBox::AsDrawn) const;
 
   // --- Running scene --------------------------------------------------------------------
   // True while the node is part of the running scene.
@@ -183,6 +192,7 @@ class Node : public RefCounted {
   void setRunningFlag(bool running) { running_ = running; }
 
  private:
+  AffineTransform transformToParent(float scaleX, float scaleY) const;
   void insertChild(Node* child);
   void sortChildren();
   void removeChildNow(Node* child, bool cleanup);

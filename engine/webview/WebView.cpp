@@ -63,10 +63,7 @@ bool WebView::init() {
   // the game draws underneath.
   TouchListener* listener = TouchListener::create();
   listener->setSwallowTouches(true);
-  listener->onBegan = [this](Touch* touch, TouchEvent*) {
-    Vec2 local = parent() != nullptr ? parent()->convertToNodeSpace(touch->location()) : touch->location();
-    return isVisible() && boundingBox().containsPoint(local);
-  };
+  listener->onBegan = [this](Touch* touch, TouchEvent*) { return isVisible() && hitTest(touch->location()); };
   EventDispatcher::instance().addTouchListener(listener, this);
   return true;
 }

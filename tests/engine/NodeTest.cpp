@@ -72,6 +72,67 @@ TEST(RectTest, EdgesCountForContainmentAndIntersection) {
   EXPECT_FALSE(r.intersectsRect(Rect(10.5f, 0, 5, 5)));
 }
 
+// One hit test for every kind of node: in scene points, through the node's and its ancestors'
+// transforms, edges included, never on a node drawn at no size.
+TEST_F(EngineFixture, HitTestTakesScenePointsOnTheContentBoxAsDrawn) {
+  struct Look {
+    Vec2 position;
+    engine::Size size;
+    Vec2 anchor;
+    float scaleX = 1, scaleY = 1;
+    bool ignoresAnchor = false;
+  };
+  struct Case {
+    const char* what;
+    Look parent;  // the node's parent, itself a child of a plain root at the origin
+    Look node;
+    Node::HitBox box;
+    std::vector<std::pair<Vec2, bool>> points;
+  };
+  const Look plain{{0, 0}, {0, 0}, {0, 0}};
+  const std::vector<Case> cases = {
+      {"plain, lower-left anchor", plain, {{10, 20}, {100, 50}, {0, 0}}, Node::HitBox::AsDrawn,
+       {{{10, 20}, true}, {{110, 70}, true}, {{60, 45}, true}, {{9.9f, 45}, false}, {{60, 70.1f}, false}}},
+      {"centred and doubled", plain, {{100, 100}, {10, 10}, {0.5f, 0.5f}, 2, 2}, Node::HitBox::AsDrawn,
+       {{{90, 90}, true}, {{110, 110}, true}, {{89.9f, 100}, false}, {{100, 110.1f}, false}}},
+      {"a dot after its tap pulse", plain, {{300, 300}, {36, 42}, {0.5f, 0.5f}, 0.9f, 0.9f}, Node::HitBox::AsDrawn,
+       {{{300 - 16, 300 - 18}, true}, {{300 + 16, 300 + 18}, true}, {{300 - 17, 300}, false},
+        {{300, 300 + 19.5f}, false}}},
+      {"mirrored", plain, {{100, 0}, {10, 10}, {0, 0}, -1, 1}, Node::HitBox::AsDrawn,
+       {{{90, 5}, true}, {{100, 5}, true}, {{105, 5}, false}}},
+      {"layer: position names the corner, scaling pivots on the anchor", plain,
+       {{0, 0}, {100, 100}, {0.5f, 0.5f}, 0.5f, 0.5f, true}, Node::HitBox::AsDrawn,
+       {{{25, 25}, true}, {{75, 75}, true}, {{24, 50}, false}, {{10, 10}, false}}},
+      {"nested in a moved, halved parent", {{50, 0}, {0, 0}, {0, 0}, 0.5f, 0.5f},
+       {{20, 20}, {40, 40}, {0, 0}}, Node::HitBox::AsDrawn,
+       {{{60, 10}, true}, {{80, 30}, true}, {{81, 20}, false}, {{20, 20}, false}}},
+      {"at scale 0, even on its anchor", plain, {{50, 50}, {20, 20}, {0.5f, 0.5f}, 0, 0}, Node::HitBox::AsDrawn,
+       {{{50, 50}, false}, {{45, 45}, false}}},
+      {"inside a parent at scale 0", {{0, 0}, {0, 0}, {0, 0}, 0, 0}, {{0, 0}, {20, 20}, {0, 0}},
+       Node::HitBox::AsDrawn, {{{0, 0}, false}, {{10, 10}, false}}},
+      {"growing from 0, measured unscaled", {{10, 10}, {0, 0}, {0, 0}, 2, 2},
+       {{50, 50}, {20, 10}, {0.5f, 0.5f}, 0, 0}, Node::HitBox::Unscaled,
+       {{{90, 100}, true}, {{130, 120}, true}, {{89, 110}, false}, {{110, 121}, false}}},
+  };
+  for (const Case& c : cases) {
+    Node* root = Node::create();
+    Node* parent = Node::create();
+    Node* node = Node::create();
+    for (auto [n, look] : {std::pair{parent, c.parent}, std::pair{node, c.node}}) {
+      n->setPosition(look.position);
+      n->setContentSize(look.size);
+      n->setAnchorPoint(look.anchor);
+      n->setScale(look.scaleX, look.scaleY);
+      n->setIgnoresAnchorForPosition(look.ignoresAnchor);
+    }
+    root->addChild(parent);
+    parent->addChild(node);
+    for (const auto& [point, hit] : c.points) {
+      EXPECT_EQ(node->hitTest(point, c.box), hit) << c.what << " at " << point.x << "," << point.y;
+    }
+  }
+}
+
 TEST_F(EngineFixture, ChildrenOrderByZThenArrivalAndFindByTag) {
   Node* parent = Node::create();
   std::vector<Node*> made;
