@@ -27,8 +27,9 @@ std::string executableDir() {
 }  // namespace
 
 // fontconfig keeps blocks of its own configuration parsing unreachable (inside libfontconfig,
-// not in our calls); the leak checker of the sanitizer build is told to ignore them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// not in our calls), and so does the session bus connection SDL opens on a real display; the
+// leak checker of the sanitizer build is told to ignore them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 
 int main(int argc, char** argv) {
   desktop::StopSignals::install();
