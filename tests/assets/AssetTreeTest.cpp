@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "engine/image/Image.h"
 #include "engine/text/BitmapFont.h"
 #include "tools/assetgen/AssetPlan.h"
@@ -240,7 +242,8 @@ TEST_F(AssetTree, GeneratingTwiceGivesTheSameBytes) {
         job.label.find("item_background_air") != std::string::npos || job.label.find("font.fnt") != std::string::npos)
       jobs.push_back(std::move(job));
   ASSERT_EQ(jobs.size(), 4u);
-  auto dir = std::filesystem::temp_directory_path() / "asset_tests_twice";
+  // Its own directory: several builds of the tests may run at once on one machine.
+  auto dir = std::filesystem::temp_directory_path() / ("asset_tests_twice-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   auto bytesOf = [](const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

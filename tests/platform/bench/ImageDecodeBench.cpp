@@ -3,6 +3,7 @@
 // The ratio shows what Image adds on top of the codec.
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -29,7 +30,8 @@ std::vector<uint8_t> encodedPicture(int w, int h, bool alpha) {
     }
   engine::Image image;
   image.initWithPixels(w, h, std::move(pixels));
-  const std::string path = (std::filesystem::temp_directory_path() / "bench-decode.png").string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("bench-decode-" + std::to_string(getpid()) + ".png")).string();
   image.saveToFile(path);
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
