@@ -32,7 +32,7 @@ void removeWithTexture(engine::Sprite* sprite) {
 
 GameScreen* GameScreen::create() { return createLayer<GameScreen>(); }
 
-GameScreen::~GameScreen() { setCurrentTouch(nullptr); }
+GameScreen::~GameScreen() = default;
 
 void GameScreen::doInit() {
   engine::TouchListener* listener = engine::TouchListener::create();
@@ -49,7 +49,7 @@ void GameScreen::doInit() {
 }
 
 void GameScreen::initGame() {
-  setCurrentTouch(nullptr);
+  currentTouch = nullptr;
   gameFinished = false;
   points.clear();
   lineColor = kLineColor;
@@ -132,7 +132,7 @@ bool GameScreen::isGameStart(const engine::Rect& rect) {
 void GameScreen::onLayerTouchMoved(engine::Touch* touch, engine::TouchEvent* event) {
   static_cast<void>(event);
   if (gameFinished || points.empty()) return;
-  setCurrentTouch(touch);
+  currentTouch = touch;
   // Only a touch that begins on dot 1 starts the tracing; sliding onto it does not.
   if (!points[0]->isCheck()) return;
   checkPointsForTouch(touch);
@@ -141,7 +141,7 @@ void GameScreen::onLayerTouchMoved(engine::Touch* touch, engine::TouchEvent* eve
 void GameScreen::onLayerTouchEnded(engine::Touch* touch, engine::TouchEvent* event) {
   static_cast<void>(touch);
   static_cast<void>(event);
-  setCurrentTouch(nullptr);
+  currentTouch = nullptr;
 }
 
 void GameScreen::checkPointsForTouch(engine::Touch* touch) {
@@ -193,13 +193,6 @@ void GameScreen::setArrowVisible(bool visible) {
   if (engine::Node* arrow = parent()->childByTag(kArrowMenuTag)) {
     if (arrow->isVisible() != visible) arrow->setVisible(visible);
   }
-}
-
-void GameScreen::setCurrentTouch(engine::Touch* touch) {
-  if (touch == currentTouch) return;
-  if (touch != nullptr) touch->retain();
-  if (currentTouch != nullptr) currentTouch->release();
-  currentTouch = touch;
 }
 
 void GameScreen::drawCurPoint(engine::Vec2 from, engine::Vec2 to) {

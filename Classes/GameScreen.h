@@ -8,6 +8,7 @@
 // The page finds the game layer's arrow menu as its parent's child with tag 1001, and hides
 // it while a picture is traced. Main thread only.
 #include "AbstractGameLayer.h"
+#include "engine/base/Ref.h"
 #include "engine/base/RefVector.h"
 #include "engine/math/Color4F.h"
 #include "engine/math/Rect.h"
@@ -85,14 +86,13 @@ class GameScreen : public AbstractGameLayer {
 
   void initGame();
   void completePicture();
-  void setCurrentTouch(engine::Touch* touch);
   void setArrowVisible(bool visible);
   engine::Rect touchRectangle(const engine::Touch* touch) const;
 
   bool active = false;
   engine::ShapeNode* drawNode = nullptr;  // child
   engine::Color4F lineColor;
-  engine::Touch* currentTouch = nullptr;  // retained while the touch is down
+  engine::Ref<engine::Touch> currentTouch;  // while the touch is down
   engine::RefVector<TrazelPoint> points;
   MainImage* destinationPicture = nullptr;  // child while a picture is loaded
   engine::Sprite* backgroundImage = nullptr;  // child while a picture is loaded

@@ -41,8 +41,6 @@ void GameSlide::loadPicture(const CatalogueEntry& entry) {
 
 GameSlide::~GameSlide() {
   if (pointsArray) pointsArray->clear();
-  if (backgroundImage != nullptr) backgroundImage->release();
-  if (destinationPicture != nullptr) destinationPicture->release();
 }
 
 std::string GameSlide::getSoundName() const { return soundName; }
@@ -53,7 +51,6 @@ void GameSlide::createBackgroundImageByPath(const char* path) {
   backgroundImagePath = path;
   backgroundImage = engine::Sprite::create(path);
   if (backgroundImage == nullptr) return;
-  backgroundImage->retain();
   backgroundImage->setPosition(visibleSize.width * 0.5f, visibleSize.height * 0.5f);
   engine::Size content = backgroundImage->contentSize();
   // Cover the screen, keeping the aspect ratio; the overflow lies off screen.
@@ -66,7 +63,6 @@ void GameSlide::createDestinationPictureByPath(const char* path) {
   destinationPicture = MainImage::createWithFileName(path, soundName);
   if (destinationPicture == nullptr) return;
   destinationPicture->setScale(0.9f);
-  destinationPicture->retain();
   // There from the start at full size, invisible until the page reveals it.
   destinationPicture->setOpacity(0);
   destinationPicture->setPosition(visibleSize.width * 0.5f, visibleSize.height * 0.5f);

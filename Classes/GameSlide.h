@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Ref.h"
 #include "engine/base/RefCounted.h"
 #include "engine/base/RefVector.h"
 #include "engine/math/Size.h"
@@ -74,8 +75,8 @@ class GameSlide : public engine::RefCounted {
 
   // The dots in number order; null before createPointsArray.
   const engine::RefVector<TrazelPoint>* getPointsArray() const { return pointsArray.get(); }
-  engine::Sprite* getBackgroundImage() const { return backgroundImage; }
-  MainImage* getDestinationPicture() const { return destinationPicture; }
+  engine::Sprite* getBackgroundImage() const { return backgroundImage.get(); }
+  MainImage* getDestinationPicture() const { return destinationPicture.get(); }
   const char* getBackgroundImagePath() const { return backgroundImagePath; }
   const char* getDestinationImagePath() const { return destinationImagePath; }
 
@@ -102,8 +103,8 @@ class GameSlide : public engine::RefCounted {
   std::string soundName;
   engine::Size visibleSize;
   std::unique_ptr<engine::RefVector<TrazelPoint>> pointsArray;
-  engine::Sprite* backgroundImage = nullptr;  // retained
-  MainImage* destinationPicture = nullptr;    // retained
+  engine::Ref<engine::Sprite> backgroundImage;
+  engine::Ref<MainImage> destinationPicture;
   const char* backgroundImagePath = nullptr;  // not owned
   const char* destinationImagePath = nullptr;
 };

@@ -12,10 +12,7 @@ Locker* Locker::create(std::string path) {
 }
 
 Locker::~Locker() {
-  if (touchListener != nullptr) {
-    engine::EventDispatcher::instance().removeTouchListener(touchListener);
-    touchListener->release();
-  }
+  if (touchListener) engine::EventDispatcher::instance().removeTouchListener(touchListener.get());
 }
 
 bool Locker::init(std::string path) {
@@ -26,12 +23,11 @@ bool Locker::init(std::string path) {
 
 void Locker::initParamerts() {
   touchListener = engine::TouchListener::create();
-  touchListener->retain();
   touchListener->setSwallowTouches(true);
   touchListener->onBegan = [this](engine::Touch* touch, engine::TouchEvent* event) { return touchBegin(touch, event); };
   touchListener->onMoved = [this](engine::Touch* touch, engine::TouchEvent* event) { touchMoved(touch, event); };
   touchListener->onEnded = [this](engine::Touch* touch, engine::TouchEvent* event) { touchEnd(touch, event); };
-  engine::EventDispatcher::instance().addTouchListener(touchListener, this);
+  engine::EventDispatcher::instance().addTouchListener(touchListener.get(), this);
 }
 
 bool Locker::touchBegin(engine::Touch* touch, engine::TouchEvent*) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/base/Ref.h"
 #include "engine/scene/Sprite.h"
 
 namespace engine {
@@ -46,5 +47,5 @@ class Locker : public engine::Sprite {
  private:
   int number = 0;
   TouchCallback touchCallback;
-  engine::TouchListener* touchListener = nullptr;  // retained
+  engine::Ref<engine::TouchListener> touchListener;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/actions/Action.h"
+#include "engine/base/Ref.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -12,6 +13,9 @@ ActionManager& ActionManager::instance() {
   return manager;
 }
 
+ActionManager::ActionManager() = default;
+ActionManager::~ActionManager() = default;
+
 void ActionManager::addAction(Action* action, Node* target) {
   if (!action || !target) return;
   auto& entry = byTarget_[target];
@@ -20,22 +24,20 @@ void ActionManager::addAction(Action* action, Node* target) {
     entry->target = target;
     order_.push_back(entry);
   }
-  action->retain();
   // Not started yet: an action starts on its first step, when the node is in the running
   // scene, so it captures the node's state as it is then.
   action->stop();
-  entry->actions.push_back(action);
+  entry->actions.pushBack(action);
 }
 
 void ActionManager::removeAction(Action* action, const Node* target) {
   auto found = byTarget_.find(target);
   if (!action || found == byTarget_.end()) return;
   auto& actions = found->second->actions;
-  auto it = std::find(actions.begin(), actions.end(), action);
-  if (it == actions.end()) return;
-  actions.erase(it);
+  if (!actions.contains(action)) return;
+  Ref<Action> removed = action;  // stopped after it leaves the list, before it may go
+  actions.erase(action);
   action->stop();
-  action->release();
 }
 
 void ActionManager::removeAllActions(Node* target) {
@@ -45,12 +47,8 @@ void ActionManager::removeAllActions(Node* target) {
   byTarget_.erase(found);
   entry->removed = true;
   std::erase(order_, entry);
-  std::vector<Action*> actions;
-  actions.swap(entry->actions);
-  for (Action* action : actions) {
-    action->stop();
-    action->release();
-  }
+  RefVector<Action> actions = std::move(entry->actions);
+  for (Action* action : actions) action->stop();
 }
 
 int ActionManager::actionCount(const Node* target) const {
@@ -66,23 +64,17 @@ void ActionManager::update(double dt) {
     // An action's call-back may remove the node; it stays allocated until the frame ends.
     target->retain();
     target->autorelease();
-    std::vector<Action*> actions = entry->actions;
-    for (Action* action : actions) action->retain();
+    const RefVector<Action> actions = entry->actions;  // kept for the walk
     for (Action* action : actions) {
       if (entry->removed) break;
-      if (std::find(entry->actions.begin(), entry->actions.end(), action) == entry->actions.end()) continue;
+      if (!entry->actions.contains(action)) continue;
       if (action->target() == nullptr) action->start(target);
       action->step(dt);
-      if (action->isDone()) {
-        auto it = std::find(entry->actions.begin(), entry->actions.end(), action);
-        if (it != entry->actions.end()) {
-          entry->actions.erase(it);
-          action->stop();
-          action->release();
-        }
+      if (action->isDone() && entry->actions.contains(action)) {
+        entry->actions.erase(action);
+        action->stop();
       }
     }
-    for (Action* action : actions) action->release();
     if (!entry->removed && entry->actions.empty()) {
       byTarget_.erase(target);
       entry->removed = true;
@@ -97,10 +89,7 @@ void ActionManager::clear() {
   byTarget_.clear();
   for (auto& entry : entries) {
     entry->removed = true;
-    for (Action* action : entry->actions) {
-      action->stop();
-      action->release();
-    }
+    for (Action* action : entry->actions) action->stop();
     entry->actions.clear();
   }
 }

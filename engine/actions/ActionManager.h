@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/base/RefVector.h"
+
 namespace engine {
 
 class Action;
@@ -14,6 +16,11 @@ class Node;
 class ActionManager {
  public:
   static ActionManager& instance();
+
+  ActionManager();
+  ~ActionManager();
+  ActionManager(const ActionManager&) = delete;
+  ActionManager& operator=(const ActionManager&) = delete;
 
   void addAction(Action* action, Node* target);
   // Only when `action` runs on `target`.
@@ -31,7 +38,7 @@ class ActionManager {
  private:
   struct Entry {
     Node* target;
-    std::vector<Action*> actions;  // retained
+    RefVector<Action> actions;
     bool removed = false;
   };
   std::vector<std::shared_ptr<Entry>> order_;

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "engine/base/Ref.h"
+
 namespace engine {
 
 CallbackAction* CallbackAction::create(std::function<void()> callback) {
@@ -15,9 +17,8 @@ void CallbackAction::update(float progress) {
   if (!callback_) return;
   // Copy: the closure may stop this action or remove its node, which can free the action.
   std::function<void()> callback = callback_;
-  retain();
+  Ref<Action> keepAlive(this);
   callback();
-  release();
 }
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "engine/base/Ref.h"
+
 namespace engine {
 
 Sequence* Sequence::create(std::initializer_list<Action*> actions) { return create(std::vector<Action*>(actions)); }
@@ -16,16 +18,13 @@ Sequence::Sequence(const std::vector<Action*>& actions) : Action(0) {
   double total = 0;
   for (Action* action : actions) {
     if (!action) continue;
-    action->retain();
-    actions_.push_back(action);
+    actions_.pushBack(action);
     total += action->duration();
   }
   duration_ = static_cast<float>(total);
 }
 
-Sequence::~Sequence() {
-  for (Action* action : actions_) action->release();
-}
+Sequence::~Sequence() = default;
 
 void Sequence::onStart() {
   current_ = 0;
@@ -34,7 +33,7 @@ void Sequence::onStart() {
 
 double Sequence::step(double dt) {
   if (done_ || !target_) return 0;
-  retain();  // a part's call-back may stop this sequence and drop the last reference
+  Ref<Action> keepAlive(this);  // a part's call-back may stop this sequence and drop the last reference
   Node* target = target_;
   double remaining = dt;
   while (current_ < actions_.size()) {
@@ -54,9 +53,7 @@ double Sequence::step(double dt) {
     currentStarted_ = false;
   }
   if (target_ && current_ >= actions_.size()) done_ = true;
-  double leftover = done_ ? remaining : 0;
-  release();
-  return leftover;
+  return done_ ? remaining : 0;
 }
 
 void Sequence::stop() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/actions/Action.h"
+#include "engine/base/RefVector.h"
 
 namespace engine {
 
@@ -24,7 +25,7 @@ class Sequence : public Action {
   void onStart() override;
 
  private:
-  std::vector<Action*> actions_;
+  RefVector<Action> actions_;
   size_t current_ = 0;
   bool currentStarted_ = false;
 };

@@ -3,6 +3,7 @@
 // Adding retains, removing and destruction release. T derives from RefCounted. Main thread only.
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -11,14 +12,26 @@ template <typename T>
 class RefVector {
  public:
   RefVector() = default;
+  // Retains each of `items`, in order; nulls are left out.
+  explicit RefVector(const std::vector<T*>& items) {
+    for (T* item : items) pushBack(item);
+  }
   ~RefVector() { clear(); }
   RefVector(const RefVector& other) : items_(other.items_) {
     for (T* item : items_) item->retain();
   }
+  RefVector(RefVector&& other) noexcept : items_(std::move(other.items_)) { other.items_.clear(); }
   RefVector& operator=(const RefVector& other) {
     if (this != &other) {
       RefVector copy(other);
       items_.swap(copy.items_);
+    }
+    return *this;
+  }
+  RefVector& operator=(RefVector&& other) noexcept {
+    if (this != &other) {
+      RefVector old(std::move(*this));
+      items_.swap(other.items_);
     }
     return *this;
   }

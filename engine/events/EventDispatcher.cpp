@@ -23,12 +23,10 @@ void numberInDrawOrder(const Node* node, std::unordered_map<const Node*, int>& o
   for (; i < children.size(); ++i) numberInDrawOrder(children[i], order, next);
 }
 
-template <typename Listener>
-bool stillRegistered(const std::vector<Listener*>& list, const Listener* listener) {
-  return std::find(list.begin(), list.end(), listener) != list.end();
-}
-
 }  // namespace
+
+EventDispatcher::EventDispatcher() = default;
+EventDispatcher::~EventDispatcher() = default;
 
 EventDispatcher& EventDispatcher::instance() {
   static EventDispatcher dispatcher;
@@ -38,38 +36,28 @@ EventDispatcher& EventDispatcher::instance() {
 void EventDispatcher::addTouchListener(TouchListener* listener, Node* node) {
   if (!ENGINE_CHECK(listener && node, "addTouchListener: needs a listener and a node")) return;
   if (!ENGINE_CHECK(listener->node_ == nullptr, "addTouchListener: the listener is registered already")) return;
-  listener->retain();
   listener->node_ = node;
-  touchListeners_.push_back(listener);
+  touchListeners_.pushBack(listener);
 }
 
 void EventDispatcher::removeTouchListener(TouchListener* listener) {
-  auto it = std::find(touchListeners_.begin(), touchListeners_.end(), listener);
-  if (it == touchListeners_.end()) return;
-  touchListeners_.erase(it);
-  auto claim = std::find(claimers_.begin(), claimers_.end(), listener);
-  if (claim != claimers_.end()) {
-    claimers_.erase(claim);
-    listener->release();
-  }
+  if (!touchListeners_.contains(listener)) return;
   listener->node_ = nullptr;
-  listener->release();
+  claimers_.erase(listener);
+  touchListeners_.erase(listener);
 }
 
 void EventDispatcher::addKeyListener(KeyListener* listener, Node* node) {
   if (!ENGINE_CHECK(listener && node, "addKeyListener: needs a listener and a node")) return;
   if (!ENGINE_CHECK(listener->node_ == nullptr, "addKeyListener: the listener is registered already")) return;
-  listener->retain();
   listener->node_ = node;
-  keyListeners_.push_back(listener);
+  keyListeners_.pushBack(listener);
 }
 
 void EventDispatcher::removeKeyListener(KeyListener* listener) {
-  auto it = std::find(keyListeners_.begin(), keyListeners_.end(), listener);
-  if (it == keyListeners_.end()) return;
-  keyListeners_.erase(it);
+  if (!keyListeners_.contains(listener)) return;
   listener->node_ = nullptr;
-  listener->release();
+  keyListeners_.erase(listener);
 }
 
 void EventDispatcher::removeListenersForNode(const Node* node) {
@@ -86,7 +74,7 @@ void EventDispatcher::removeListenersForNode(const Node* node) {
 }
 
 template <typename Listener>
-std::vector<Listener*> EventDispatcher::inPriorityOrder(Scene* scene, const std::vector<Listener*>& listeners) const {
+std::vector<Listener*> EventDispatcher::inPriorityOrder(Scene* scene, const RefVector<Listener>& listeners) const {
   std::vector<Listener*> result;
   if (!scene || !scene->isRunning()) return result;
   std::unordered_map<const Node*, int> order;
@@ -107,29 +95,22 @@ std::vector<Listener*> EventDispatcher::inPriorityOrder(Scene* scene, const std:
 void EventDispatcher::touchBegan(Scene* scene, Vec2 location) {
   if (touch_) return;
   touch_ = Touch::create(0, location);
-  touch_->retain();
-  std::vector<TouchListener*> listeners = inPriorityOrder(scene, touchListeners_);
-  // Retained for the walk: a callback may remove listeners, or the nodes that own them.
-  for (TouchListener* l : listeners) l->retain();
+  // Kept for the walk: a callback may remove listeners, or the nodes that own them.
+  const RefVector<TouchListener> listeners(inPriorityOrder(scene, touchListeners_));
   for (TouchListener* l : listeners) {
-    if (!touch_ || !stillRegistered(touchListeners_, l) || !l->onBegan) continue;
+    if (!touch_ || !touchListeners_.contains(l) || !l->onBegan) continue;
     Node* node = l->node();
     if (!node->isRunning()) continue;
     node->retain();
     TouchEvent event(node);
-    bool claimed = l->onBegan(touch_, &event);
+    bool claimed = l->onBegan(touch_.get(), &event);
     node->autorelease();
-    if (claimed && stillRegistered(touchListeners_, l)) {
-      l->retain();
-      claimers_.push_back(l);
+    if (claimed && touchListeners_.contains(l)) {
+      claimers_.pushBack(l);
       if (l->swallowsTouches()) break;
     }
   }
-  for (TouchListener* l : listeners) l->release();
-  if (claimers_.empty() && touch_) {
-    touch_->autorelease();
-    touch_ = nullptr;
-  }
+  if (claimers_.empty() && touch_) touch_.take()->autorelease();
 }
 
 void EventDispatcher::touchMoved(Scene* scene, Vec2 location) { deliver(scene, Phase::Moved, location); }
@@ -143,13 +124,11 @@ void EventDispatcher::cancelActiveTouch(Scene* scene) {
 void EventDispatcher::deliver(Scene* scene, Phase phase, Vec2 location) {
   (void)scene;
   if (!touch_) return;
-  Touch* touch = touch_;
-  touch->retain();
+  const Ref<Touch> touch = touch_;
   touch->moveTo(location);
-  std::vector<TouchListener*> claimers = claimers_;
-  for (TouchListener* l : claimers) l->retain();
+  const RefVector<TouchListener> claimers = claimers_;
   for (TouchListener* l : claimers) {
-    if (!stillRegistered(claimers_, l)) continue;
+    if (!claimers_.contains(l)) continue;
     Node* node = l->node();
     if (!node || !node->isRunning()) continue;
     const auto& callback = phase == Phase::Moved ? l->onMoved : phase == Phase::Ended ? l->onEnded : l->onCancelled;
@@ -157,24 +136,19 @@ void EventDispatcher::deliver(Scene* scene, Phase phase, Vec2 location) {
     node->retain();
     TouchEvent event(node);
     auto call = callback;  // the callback may replace itself
-    call(touch, &event);
+    call(touch.get(), &event);
     node->autorelease();
   }
-  for (TouchListener* l : claimers) l->release();
   if (phase != Phase::Moved && touch_ == touch) {
-    for (TouchListener* l : claimers_) l->release();
     claimers_.clear();
-    touch_->autorelease();  // still readable by anyone holding it until the frame ends
-    touch_ = nullptr;
+    touch_.take()->autorelease();  // still readable by anyone holding it until the frame ends
   }
-  touch->release();
 }
 
 void EventDispatcher::keyReleased(Scene* scene, int keyCode) {
-  std::vector<KeyListener*> listeners = inPriorityOrder(scene, keyListeners_);
-  for (KeyListener* l : listeners) l->retain();
+  const RefVector<KeyListener> listeners(inPriorityOrder(scene, keyListeners_));
   for (KeyListener* l : listeners) {
-    if (!stillRegistered(keyListeners_, l) || !l->onReleased) continue;
+    if (!keyListeners_.contains(l) || !l->onReleased) continue;
     Node* node = l->node();
     if (!node->isRunning()) continue;
     node->retain();
@@ -182,28 +156,15 @@ void EventDispatcher::keyReleased(Scene* scene, int keyCode) {
     call(keyCode, node);
     node->autorelease();
   }
-  for (KeyListener* l : listeners) l->release();
 }
 
 void EventDispatcher::clear() {
-  for (TouchListener* l : claimers_) l->release();
   claimers_.clear();
-  std::vector<TouchListener*> touches;
-  touches.swap(touchListeners_);
-  for (TouchListener* l : touches) {
-    l->node_ = nullptr;
-    l->release();
-  }
-  std::vector<KeyListener*> keys;
-  keys.swap(keyListeners_);
-  for (KeyListener* l : keys) {
-    l->node_ = nullptr;
-    l->release();
-  }
-  if (touch_) {
-    touch_->release();
-    touch_ = nullptr;
-  }
+  for (TouchListener* l : touchListeners_) l->node_ = nullptr;
+  touchListeners_.clear();
+  for (KeyListener* l : keyListeners_) l->node_ = nullptr;
+  keyListeners_.clear();
+  touch_ = nullptr;
 }
 
 }  // namespace engine

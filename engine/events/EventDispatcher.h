@@ -7,6 +7,8 @@
 // callback is safe; a listener added meanwhile first hears the next event. Main thread only.
 #include <vector>
 
+#include "engine/base/Ref.h"
+#include "engine/base/RefVector.h"
 #include "engine/math/Vec2.h"
 
 namespace engine {
@@ -20,6 +22,11 @@ class TouchListener;
 class EventDispatcher {
  public:
   static EventDispatcher& instance();
+
+  EventDispatcher();
+  ~EventDispatcher();
+  EventDispatcher(const EventDispatcher&) = delete;
+  EventDispatcher& operator=(const EventDispatcher&) = delete;
 
   // A listener belongs to one node at a time; adding it again is refused.
   void addTouchListener(TouchListener* listener, Node* node);
@@ -40,20 +47,20 @@ class EventDispatcher {
   void cancelActiveTouch(Scene* scene);
   void keyReleased(Scene* scene, int keyCode);
   // The touch that is down, or null.
-  Touch* activeTouch() const { return touch_; }
+  Touch* activeTouch() const { return touch_.get(); }
 
   void clear();
 
  private:
   enum class Phase { Moved, Ended, Cancelled };
   template <typename Listener>
-  std::vector<Listener*> inPriorityOrder(Scene* scene, const std::vector<Listener*>& listeners) const;
+  std::vector<Listener*> inPriorityOrder(Scene* scene, const RefVector<Listener>& listeners) const;
   void deliver(Scene* scene, Phase phase, Vec2 location);
 
-  std::vector<TouchListener*> touchListeners_;  // retained
-  std::vector<KeyListener*> keyListeners_;      // retained
-  std::vector<TouchListener*> claimers_;        // retained, in priority order
-  Touch* touch_ = nullptr;                      // retained
+  RefVector<TouchListener> touchListeners_;
+  RefVector<KeyListener> keyListeners_;
+  RefVector<TouchListener> claimers_;  // in priority order
+  Ref<Touch> touch_;
 };
 
 }  // namespace engine

@@ -76,9 +76,9 @@ BitmapLabel* BitmapLabel::create(const std::string& text, const std::string& fon
                                    [&](BitmapLabel& label) { return label.initWithFont(text, fontFile, maxLineWidth, alignment, imageOffset); });
 }
 
-BitmapLabel::~BitmapLabel() {
-  for (Texture* page : pages_) page->release();
-}
+BitmapLabel::BitmapLabel() = default;
+
+BitmapLabel::~BitmapLabel() = default;
 
 bool BitmapLabel::initWithFont(const std::string& text, const std::string& fontFile, float maxLineWidth,
                                TextAlignment alignment, Vec2 imageOffset) {
@@ -88,8 +88,7 @@ bool BitmapLabel::initWithFont(const std::string& text, const std::string& fontF
   for (const std::string& pageName : font_->pages()) {
     Texture* page = TextureCache::instance().load(pageName);
     if (!page) return false;  // the texture cache named the page
-    page->retain();
-    pages_.push_back(page);
+    pages_.pushBack(page);
   }
   setAnchorPoint({0.5f, 0.5f});
   fontFile_ = fontFile;

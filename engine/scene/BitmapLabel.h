@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/RefVector.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/TextAlignment.h"
 
@@ -34,7 +35,7 @@ class BitmapLabel : public Node {
   void draw(RenderQueue& queue) override;
 
  protected:
-  BitmapLabel() = default;
+  BitmapLabel();
   ~BitmapLabel() override;
   std::string stateTextureName() const override;
   const std::string* stateText() const override { return &text_; }
@@ -48,7 +49,7 @@ class BitmapLabel : public Node {
   void layout();
 
   std::shared_ptr<const BitmapFont> font_;
-  std::vector<Texture*> pages_;  // retained
+  RefVector<Texture> pages_;
   std::string text_;
   std::string fontFile_;
   float maxLineWidth_ = 0;

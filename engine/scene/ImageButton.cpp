@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/base/Ref.h"
 #include "engine/scene/Sprite.h"
 
 namespace engine {
@@ -43,9 +44,8 @@ void ImageButton::setPressed(bool pressed) {
 void ImageButton::activate() {
   if (!callback_) return;
   Callback callback = callback_;  // the callback may replace itself or remove this item
-  retain();
+  Ref<ImageButton> keepAlive(this);
   callback(this);
-  release();
 }
 
 void ImageButton::writeStateFields(JsonWriter& writer) const {

@@ -12,11 +12,10 @@ Layer* Layer::create() {
   return autoreleasedIfInitialised(new (std::nothrow) Layer(), [&](Layer& layer) { return layer.init(); });
 }
 
+Layer::Layer() = default;
+
 Layer::~Layer() {
-  if (keyListener_) {
-    EventDispatcher::instance().removeKeyListener(keyListener_);
-    keyListener_->release();
-  }
+  if (keyListener_) EventDispatcher::instance().removeKeyListener(keyListener_.get());
 }
 
 bool Layer::init() {
@@ -31,12 +30,10 @@ void Layer::setKeyEnabled(bool enabled) {
   if (enabled == isKeyEnabled()) return;
   if (enabled) {
     keyListener_ = KeyListener::create();
-    keyListener_->retain();
     keyListener_->onReleased = [this](int keyCode, Node*) { onKeyReleased(keyCode); };
-    EventDispatcher::instance().addKeyListener(keyListener_, this);
+    EventDispatcher::instance().addKeyListener(keyListener_.get(), this);
   } else {
-    EventDispatcher::instance().removeKeyListener(keyListener_);
-    keyListener_->release();
+    EventDispatcher::instance().removeKeyListener(keyListener_.get());
     keyListener_ = nullptr;
   }
 }
@@ -45,7 +42,7 @@ void Layer::onKeyReleased(int keyCode) { (void)keyCode; }
 
 void Layer::cleanup() {
   Node::cleanup();
-  if (keyListener_ && !keyListener_->node()) EventDispatcher::instance().addKeyListener(keyListener_, this);
+  if (keyListener_ && !keyListener_->node()) EventDispatcher::instance().addKeyListener(keyListener_.get(), this);
 }
 
 }  // namespace engine

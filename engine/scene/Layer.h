@@ -2,6 +2,7 @@
 // A full-screen container: content size = the visible size at creation, anchor (0.5, 0.5),
 // and its position is its lower-left corner (ignoresAnchorForPosition() is true by default).
 // It can receive the key-released events of the running scene.
+#include "engine/base/Ref.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -24,11 +25,11 @@ class Layer : public Node {
   void cleanup() override;
 
  protected:
-  Layer() = default;
+  Layer();
   ~Layer() override;
 
  private:
-  KeyListener* keyListener_ = nullptr;  // retained
+  Ref<KeyListener> keyListener_;
 };
 
 }  // namespace engine

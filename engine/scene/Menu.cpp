@@ -23,17 +23,12 @@ Menu* Menu::create(std::initializer_list<ImageButton*> items) {
 }
 
 Menu::~Menu() {
-  if (selected_) selected_->release();
-  if (listener_) {
-    EventDispatcher::instance().removeTouchListener(listener_);
-    listener_->release();
-  }
+  if (listener_) EventDispatcher::instance().removeTouchListener(listener_.get());
 }
 
 bool Menu::init() {
   if (!Layer::init()) return false;
   listener_ = TouchListener::create();
-  listener_->retain();
   listener_->setSwallowTouches(true);
   listener_->onBegan = [this](Touch* touch, TouchEvent*) {
     if (!takesTouches()) return false;
@@ -42,21 +37,19 @@ bool Menu::init() {
   };
   listener_->onMoved = [this](Touch* touch, TouchEvent*) { select(itemAt(touch)); };
   listener_->onEnded = [this](Touch* touch, TouchEvent*) {
-    ImageButton* item = selected_;
+    Ref<ImageButton> item = selected_;
     if (!item) return;
-    item->retain();
     select(nullptr);
     if (item->parent() == this && itemAt(touch) == item) item->activate();
-    item->release();
   };
   listener_->onCancelled = [this](Touch*, TouchEvent*) { select(nullptr); };
-  EventDispatcher::instance().addTouchListener(listener_, this);
+  EventDispatcher::instance().addTouchListener(listener_.get(), this);
   return true;
 }
 
 void Menu::cleanup() {
   Layer::cleanup();
-  if (listener_ && !listener_->node()) EventDispatcher::instance().addTouchListener(listener_, this);
+  if (listener_ && !listener_->node()) EventDispatcher::instance().addTouchListener(listener_.get(), this);
 }
 
 void Menu::addItem(ImageButton* item, int zOrder) { addChild(item, zOrder); }
@@ -76,15 +69,9 @@ void Menu::alignItemsHorizontally(float padding) {
 
 void Menu::select(ImageButton* item) {
   if (item == selected_) return;
-  if (selected_) {
-    selected_->setPressed(false);
-    selected_->release();
-  }
+  if (selected_) selected_->setPressed(false);
   selected_ = item;
-  if (selected_) {
-    selected_->retain();
-    selected_->setPressed(true);
-  }
+  if (selected_) selected_->setPressed(true);
 }
 
 bool Menu::takesTouches() const {

@@ -6,6 +6,7 @@
 // its lower-left corner. Items are positioned in the menu's space.
 #include <initializer_list>
 
+#include "engine/base/Ref.h"
 #include "engine/scene/Layer.h"
 
 namespace engine {
@@ -41,8 +42,8 @@ class Menu : public Layer {
   ImageButton* itemAt(const Touch* touch) const;
   void select(ImageButton* item);
 
-  TouchListener* listener_ = nullptr;  // retained
-  ImageButton* selected_ = nullptr;  // retained while a touch is down on it
+  Ref<TouchListener> listener_;
+  Ref<ImageButton> selected_;  // while a touch is down on it
   bool enabled_ = true;
 };
 

@@ -24,7 +24,7 @@ unsigned long nextArrival = 1;
 int visitDepth = 0;
 
 struct DeferredRemoval {
-  Node* child;  // retained until carried out
+  Ref<Node> child;  // until carried out
   bool cleanup;
 };
 std::vector<DeferredRemoval>& deferredRemovals() {
@@ -95,7 +95,6 @@ void Node::setLocalZOrder(int zOrder) {
 void Node::removeChild(Node* child, bool cleanup) {
   if (!child || child->parent_ != this) return;
   if (visitDepth > 0) {
-    child->retain();
     deferredRemovals().push_back({child, cleanup});
     return;
   }
@@ -119,17 +118,18 @@ void Node::processDeferredRemovals() {
     std::vector<DeferredRemoval> batch;
     batch.swap(deferredRemovals());
     for (auto& removal : batch) {
-      if (removal.child->parent_) removal.child->parent_->removeChildNow(removal.child, removal.cleanup);
-      removal.child->release();
+      Ref<Node> child = std::move(removal.child);  // let go of each as soon as it is carried out
+      if (child->parent_) child->parent_->removeChildNow(child.get(), removal.cleanup);
     }
   }
 }
 
-void Node::detachChild(Node* child) {
+Ref<Node> Node::detachChild(Node* child) {
   auto it = std::find(children_.begin(), children_.end(), child);
-  if (it == children_.end()) return;
+  if (it == children_.end()) return nullptr;
   children_.erase(it);
   child->parent_ = nullptr;
+  return Ref<Node>::adopt(child);
 }
 
 void Node::removeChildByTag(int tag, bool cleanup) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/base/Hooks.h"
+#include "engine/base/Ref.h"
 #include "engine/base/RefCounted.h"
 #include "engine/math/AffineTransform.h"
 #include "engine/math/Color3B.h"
@@ -186,8 +187,8 @@ class Node : public RefCounted {
   virtual const std::string* stateText() const { return nullptr; }
 
   // For scenes that hold other scenes (transitions): takes the child out of the list without
-  // onExit, cleanup or release; the caller owns the reference afterwards.
-  void detachChild(Node* child);
+  // onExit or cleanup and hands over the reference the list held (null when not a child).
+  Ref<Node> detachChild(Node* child);
   // Marks only this node as running or not, leaving the children as they are.
   void setRunningFlag(bool running) { running_ = running; }
 

@@ -15,22 +15,18 @@ SlideInTransition* SlideInTransition::create(float duration, Scene* scene, Slide
                                    [&](SlideInTransition& transition) { return transition.initWithScene(duration, scene, from); });
 }
 
+SlideInTransition::SlideInTransition() = default;
+
 SlideInTransition::~SlideInTransition() {
-  if (slide_) slide_->release();
   // Normally both were handed on by finish(); this covers a transition that never ran.
-  for (Scene* scene : {incoming_, outgoing_}) {
-    if (!scene) continue;
-    if (scene->parent() == this) {
-      detachChild(scene);
-      scene->release();  // the child reference
-    }
-    scene->release();  // this transition's own
+  for (Ref<Scene>* scene : {&incoming_, &outgoing_}) {
+    if (*scene && (*scene)->parent() == this) detachChild(scene->get());  // lets go of the child reference
+    *scene = nullptr;
   }
 }
 
 bool SlideInTransition::initWithScene(float duration, Scene* scene, SlideFrom from) {
   if (!scene || !Scene::init()) return false;
-  scene->retain();
   incoming_ = scene;
   duration_ = duration;
   from_ = from;
@@ -39,14 +35,13 @@ bool SlideInTransition::initWithScene(float duration, Scene* scene, SlideFrom fr
 
 void SlideInTransition::begin(Scene* outgoing) {
   if (outgoing) {
-    outgoing->retain();
     outgoing_ = outgoing;
     // The old scene is running already; it is adopted as it is and leaves only at the end.
-    addChild(outgoing_, 0);
+    addChild(outgoing, 0);
   }
   float width = SceneManager::instance().visibleSize().width;
   incoming_->setPosition(from_ == SlideFrom::Right ? width : -width, 0);
-  addChild(incoming_, 1);
+  addChild(incoming_.get(), 1);
 }
 
 void SlideInTransition::onEnter() {
@@ -55,12 +50,8 @@ void SlideInTransition::onEnter() {
   if (!incoming_->isRunning()) incoming_->onEnter();
   // The flag is shared so the call-back stays harmless if the transition goes first.
   std::shared_ptr<bool> finished = finished_;
-  Action* slide =
-      Sequence::create({MoveTo::create(duration_, Vec2(0, 0)), CallbackAction::create([finished] { *finished = true; })});
-  if (slide_) slide_->release();
-  slide_ = slide;
-  if (slide_) slide_->retain();
-  incoming_->runAction(slide_);
+  slide_ = Sequence::create({MoveTo::create(duration_, Vec2(0, 0)), CallbackAction::create([finished] { *finished = true; })});
+  incoming_->runAction(slide_.get());
 }
 
 void SlideInTransition::onExit() {
@@ -77,27 +68,22 @@ void SlideInTransition::cleanup() {
 Scene* SlideInTransition::finish() {
   stopAllActions();
   if (outgoing_) {
-    detachChild(outgoing_);
+    Ref<Node> child = detachChild(outgoing_.get());
     if (outgoing_->isRunning()) outgoing_->onExit();
     outgoing_->cleanup();
-    outgoing_->release();  // the child reference
-    outgoing_->release();  // this transition's own
     outgoing_ = nullptr;
   }
-  Scene* incoming = incoming_;
-  incoming_ = nullptr;
+  Ref<Scene> incoming = std::move(incoming_);
   // A slide cut short by the next scene change must not go on moving its scene afterwards.
   if (slide_) {
-    incoming->stopAction(slide_);
-    slide_->release();
+    incoming->stopAction(slide_.get());
     slide_ = nullptr;
   }
-  detachChild(incoming);
-  incoming->release();  // the child reference; the caller gets this transition's own
+  detachChild(incoming.get());  // the child reference goes; the caller gets this transition's own
   incoming->setPosition(0, 0);
   incoming->setLocalZOrder(0);  // a scene root again, not the upper of two children
   setRunningFlag(false);
-  return incoming;  // still running, and the caller now holds the reference
+  return incoming.take();  // still running, and the caller now holds the reference
 }
 
 void SlideInTransition::writeStateFields(JsonWriter& writer) const {

@@ -19,8 +19,8 @@ class SlideInTransition : public Scene {
   static SlideInTransition* create(float duration, Scene* scene, SlideFrom from);
   bool initWithScene(float duration, Scene* scene, SlideFrom from);
 
-  Scene* incomingScene() const { return incoming_; }
-  Scene* outgoingScene() const { return outgoing_; }
+  Scene* incomingScene() const { return incoming_.get(); }
+  Scene* outgoingScene() const { return outgoing_.get(); }
   float duration() const { return duration_; }
   SlideFrom from() const { return from_; }
   bool isFinished() const { return *finished_; }
@@ -36,14 +36,14 @@ class SlideInTransition : public Scene {
   void cleanup() override;
 
  protected:
-  SlideInTransition() = default;
+  SlideInTransition();
   ~SlideInTransition() override;
   void writeStateFields(JsonWriter& writer) const override;
 
  private:
-  Scene* incoming_ = nullptr;  // retained
-  Scene* outgoing_ = nullptr;  // retained
-  Action* slide_ = nullptr;     // retained: the move that runs on the incoming scene
+  Ref<Scene> incoming_;
+  Ref<Scene> outgoing_;
+  Ref<Action> slide_;  // the move that runs on the incoming scene
   float duration_ = 0;
   SlideFrom from_ = SlideFrom::Right;
   std::shared_ptr<bool> finished_ = std::make_shared<bool>(false);

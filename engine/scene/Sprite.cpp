@@ -19,9 +19,9 @@ Sprite* Sprite::create(const std::string& name) {
                                    [&](Sprite& sprite) { return sprite.initWithFile(name); });
 }
 
-Sprite::~Sprite() {
-  if (texture_) texture_->release();
-}
+Sprite::Sprite() = default;
+
+Sprite::~Sprite() = default;
 
 bool Sprite::init() { return initWithTexture(nullptr); }
 
@@ -34,8 +34,6 @@ bool Sprite::initWithFile(const std::string& name) {
 bool Sprite::initWithTexture(Texture* texture) {
   if (!Node::init()) return false;
   setAnchorPoint({0.5f, 0.5f});
-  if (texture) texture->retain();
-  if (texture_) texture_->release();
   texture_ = texture;
   Size size = texture_ ? texture_->sizeInPoints() : Size();
   setTextureRect(Rect(0, 0, size.width, size.height));
@@ -57,7 +55,7 @@ void Sprite::draw(RenderQueue& queue) {
                 textureRect_.size.width / points.width, textureRect_.size.height / points.height);
     }
   }
-  queue.addQuad(texture_, Rect(0, 0, size.width, size.height), uv, Color4B(color(), 255));
+  queue.addQuad(texture_.get(), Rect(0, 0, size.width, size.height), uv, Color4B(color(), 255));
 }
 
 std::string Sprite::stateTextureName() const {

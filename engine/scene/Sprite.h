@@ -4,6 +4,7 @@
 // its size in pixels divided by the content scale factor).
 #include <string>
 
+#include "engine/base/Ref.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -26,18 +27,18 @@ class Sprite : public Node {
   // texture just the size to fill. Sets the content size to the rectangle's size.
   void setTextureRect(const Rect& rect);
   const Rect& textureRect() const { return textureRect_; }
-  Texture* texture() const { return texture_; }
+  Texture* texture() const { return texture_.get(); }
 
   void draw(RenderQueue& queue) override;
 
  protected:
-  Sprite() = default;
+  Sprite();
   ~Sprite() override;
   std::string stateTextureName() const override;
   void writeStateFields(JsonWriter& writer) const override;
 
  private:
-  Texture* texture_ = nullptr;  // retained
+  Ref<Texture> texture_;
   Rect textureRect_;
 };
 

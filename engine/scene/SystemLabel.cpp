@@ -33,9 +33,9 @@ SystemLabel* SystemLabel::create(const std::string& text, const std::string& fon
                                    [&](SystemLabel& label) { return label.initWithText(text, fontName, fontSize); });
 }
 
-SystemLabel::~SystemLabel() {
-  if (texture_) texture_->release();
-}
+SystemLabel::SystemLabel() = default;
+
+SystemLabel::~SystemLabel() = default;
 
 bool SystemLabel::initWithText(const std::string& text, const std::string& fontName, float fontSize) {
   if (!Node::init()) return false;
@@ -67,9 +67,7 @@ bool SystemLabel::render(const std::string& text) {
     if (!SystemFont::renderText(fontName_, pixels, shownText(text), image)) return false;  // logged there
     texture = Texture::create(*backend, std::move(image), "");
     if (!texture) return false;
-    texture->retain();
   }
-  if (texture_) texture_->release();
   texture_ = texture;
   setContentSize(texture_ ? texture_->sizeInPoints() : Size());
   return true;
@@ -78,7 +76,7 @@ bool SystemLabel::render(const std::string& text) {
 void SystemLabel::draw(RenderQueue& queue) {
   if (!texture_) return;
   Size size = contentSize();
-  queue.addQuad(texture_, Rect(0, 0, size.width, size.height), Rect(0, 0, 1, 1), Color4B(color(), 255));
+  queue.addQuad(texture_.get(), Rect(0, 0, size.width, size.height), Rect(0, 0, 1, 1), Color4B(color(), 255));
 }
 
 void SystemLabel::writeStateFields(JsonWriter& writer) const {

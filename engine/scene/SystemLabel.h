@@ -5,6 +5,7 @@
 // cut short with an ellipsis (text() still gives it whole).
 #include <string>
 
+#include "engine/base/Ref.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -24,7 +25,7 @@ class SystemLabel : public Node {
   void draw(RenderQueue& queue) override;
 
  protected:
-  SystemLabel() = default;
+  SystemLabel();
   ~SystemLabel() override;
   const std::string* stateText() const override { return &text_; }
   void writeStateFields(JsonWriter& writer) const override;
@@ -32,7 +33,7 @@ class SystemLabel : public Node {
  private:
   bool render(const std::string& text);
 
-  Texture* texture_ = nullptr;  // owned reference
+  Ref<Texture> texture_;
   std::string text_;
   std::string fontName_;
   float fontSize_ = 0;

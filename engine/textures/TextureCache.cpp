@@ -14,6 +14,9 @@ TextureCache& TextureCache::instance() {
   return cache;
 }
 
+TextureCache::TextureCache() = default;
+TextureCache::~TextureCache() = default;
+
 void TextureCache::setRenderBackend(RenderBackend* backend) {
   if (backend != backend_) removeAll();
   backend_ = backend;
@@ -33,7 +36,7 @@ Texture* TextureCache::load(const std::string& name) {
     return nullptr;
   }
   auto found = textures_.find(path);
-  if (found != textures_.end()) return found->second;
+  if (found != textures_.end()) return found->second.get();
   if (failed_.count(path)) return nullptr;
   if (!backend_) {
     ENGINE_LOGE("texture", "no renderer to upload %s", path.c_str());
@@ -46,14 +49,13 @@ Texture* TextureCache::load(const std::string& name) {
     failed_.insert(path);
     return nullptr;
   }
-  texture->retain();
   textures_[path] = texture;
   return texture;
 }
 
 Texture* TextureCache::find(const std::string& name) const {
   auto found = textures_.find(keyFor(name));
-  return found == textures_.end() ? nullptr : found->second;
+  return found == textures_.end() ? nullptr : found->second.get();
 }
 
 void TextureCache::removeTexture(const std::string& nameOrPath) {
@@ -61,16 +63,15 @@ void TextureCache::removeTexture(const std::string& nameOrPath) {
   failed_.erase(FileSystem::instance().fullPath(nameOrPath));
   auto found = textures_.find(keyFor(nameOrPath));
   if (found == textures_.end()) return;
-  Texture* texture = found->second;
+  Ref<Texture> texture = std::move(found->second);
   textures_.erase(found);
-  texture->release();
 }
 
 void TextureCache::removeAll() {
   failed_.clear();
-  std::map<std::string, Texture*> textures;
+  std::map<std::string, Ref<Texture>> textures;
   textures.swap(textures_);
-  for (auto& [path, texture] : textures) texture->release();
+  for (auto& [path, texture] : textures) texture = nullptr;  // in path order
 }
 
 std::vector<std::string> TextureCache::names() const {

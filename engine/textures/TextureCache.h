@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Ref.h"
+
 namespace engine {
 
 class RenderBackend;
@@ -13,6 +15,11 @@ class Texture;
 class TextureCache {
  public:
   static TextureCache& instance();
+
+  TextureCache();
+  ~TextureCache();
+  TextureCache(const TextureCache&) = delete;
+  TextureCache& operator=(const TextureCache&) = delete;
 
   // The backend that uploads pictures; the engine sets it (null detaches and empties the cache).
   void setRenderBackend(RenderBackend* backend);
@@ -38,7 +45,7 @@ class TextureCache {
   std::string keyFor(const std::string& nameOrPath) const;
 
   RenderBackend* backend_ = nullptr;
-  std::map<std::string, Texture*> textures_;  // full path -> retained texture
+  std::map<std::string, Ref<Texture>> textures_;  // by full path
   // Names and full paths that failed to load: one broken picture that every dot asks for would
   // otherwise log once per dot and be read and decoded again each time.
   std::set<std::string> failed_;
