@@ -182,6 +182,28 @@ TEST_F(StateTest, SystemLabelFallsBackToASansFontAndKeepsItsText) {
   engine->frame(1.0 / 60.0);
 }
 
+// Text from a table or a download can be any length: the label keeps it whole but draws only
+// its first KiB, so a 10 MiB text costs no more to show than that.
+TEST_F(StateTest, SystemLabelDrawsAtMostAKibibyteOfItsText) {
+  const std::string head(1024, 'w');
+  engine::SystemLabel* cut = engine::SystemLabel::create(head + "\u2026", "Calibry", 20);
+  ASSERT_NE(cut, nullptr);
+  for (const std::string& text : {head + "w", head + std::string(10 << 20, 'w')}) {
+    SCOPED_TRACE(text.size());
+    engine::SystemLabel* label = engine::SystemLabel::create(text, "Calibry", 20);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().size(), text.size());
+    EXPECT_EQ(label->contentSize(), cut->contentSize());
+  }
+  // A character is never cut in half: the ellipsis follows the last whole one.
+  const std::string cyrillic = std::string(1023, 'w') + "\u0436\u0436";
+  engine::SystemLabel* whole = engine::SystemLabel::create(std::string(1023, 'w') + "\u2026", "Calibry", 20);
+  engine::SystemLabel* label = engine::SystemLabel::create(cyrillic, "Calibry", 20);
+  ASSERT_NE(whole, nullptr);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->contentSize(), whole->contentSize());
+}
+
 TEST_F(StateTest, RemovedTextureIsReloadedFromTheFile) {
   std::string path = assets.picture("img.png", 10, 10);
   engine::Sprite* first = engine::Sprite::create(path);

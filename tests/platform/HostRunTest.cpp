@@ -1,7 +1,10 @@
 // Runs the real host binary as a user would and checks what it says and leaves behind.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,20 +175,86 @@ TEST_F(HostRunTest, HeadlessRunWritesStateAndScreenshot) {
   EXPECT_EQ(image.height(), 800);
 }
 
-// The shipped string tables leave the more-games addresses to a publisher: a run of the game
-// as it ships asks nothing of any network.
+// A loopback port that takes connections and never answers them: every proxy variable points
+// here, so any transfer the game starts lands in its queue, whatever address it was for.
+class ConnectionTrap {
+ public:
+  ConnectionTrap() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, 64) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+  }
+  ~ConnectionTrap() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ConnectionTrap(const ConnectionTrap&) = delete;
+  ConnectionTrap& operator=(const ConnectionTrap&) = delete;
+  int port() const { return port_; }
+  // The connections made since the last call.
+  int taken() {
+    int count = 0;
+    for (int client; (client = accept(fd_, nullptr, nullptr)) >= 0; ++count) close(client);
+    return count;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// The shipped string tables leave the more-games addresses to a publisher: a run of the game as
+// it ships, through the menu, two language changes and a tap where the more-games button would
+// be, asks nothing of any network and opens no page, headless or in a window.
 TEST_F(HostRunTest, TheShippedGameMakesNoRequest) {
   requireGame();
-  const fs::path state = dir_ / "state.json";
-  std::ofstream(dir_ / "s.txt") << "6 quit\n";  // well into the play scene, which makes the shelf
-  const RunResult result = run(headless({"--script", (dir_ / "s.txt").string(), "--state", state.string()}));
-  ASSERT_EQ(result.status, 0) << result.err;
-  rapidjson::Document document;
-  document.Parse(readText(state).c_str());
-  ASSERT_TRUE(document.IsObject());
-  ASSERT_TRUE(document.HasMember("http") && document["http"].IsArray());
-  EXPECT_EQ(document["http"].Size(), 0u);
-  EXPECT_NE(result.err.find("D/AppsShelf: no more-games button"), std::string::npos) << result.err;
+  ConnectionTrap trap;
+  ASSERT_NE(trap.port(), 0);
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(trap.port());
+  // A page would open in the browser through xdg-open: this one only notes that it was asked.
+  fs::create_directories(dir_ / "bin");
+  const fs::path opened = dir_ / "opened";
+  std::ofstream(dir_ / "bin" / "xdg-open") << "#!/bin/sh\necho \"$@\" >> '" << opened.string() << "'\n";
+  fs::permissions(dir_ / "bin" / "xdg-open", fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  std::ofstream(dir_ / "s.txt") << "4.0 down 1300 30\n4.05 up 1300 30\n"    // the menu's handle
+                                   "4.6 down 1280 165\n4.65 up 1280 165\n"  // the language, twice
+                                   "5.4 down 1280 165\n5.45 up 1280 165\n"
+                                   "6.0 back\n"
+                                   "6.5 down 30 740\n6.55 up 30 740\n"  // the more-games corner
+                                   "7 quit\n";
+  for (const bool window : {false, true}) {
+    SCOPED_TRACE(window ? "window" : "headless");
+    const fs::path state = dir_ / "state.json";
+    std::vector<std::string> args =
+        headless({"--size", "1366x768", "--script", (dir_ / "s.txt").string(), "--state", state.string()});
+    if (window) args.erase(args.begin());
+    const RunResult result =
+        run(args, {"ALL_PROXY=" + proxy, "all_proxy=" + proxy, "HTTPS_PROXY=" + proxy, "https_proxy=" + proxy,
+                   "http_proxy=" + proxy, "NO_PROXY", "no_proxy", "PATH=" + (dir_ / "bin").string() + ":" + (path ? path : ""),
+                   "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(trap.taken(), 0);
+    EXPECT_FALSE(fs::exists(opened));
+    rapidjson::Document document;
+    document.Parse(readText(state).c_str());
+    ASSERT_TRUE(document.IsObject());
+    ASSERT_TRUE(document["http"].IsArray());
+    EXPECT_EQ(document["http"].Size(), 0u);
+    EXPECT_EQ(document["webViews"].Size(), 0u);
+    // Once at the start and once for each language: the run went where a request would be made.
+    size_t lines = 0;
+    for (size_t at = result.err.find("D/AppsShelf: no more-games button: APPS_SHELF_ICON_URL_ANDROID is empty");
+         at != std::string::npos; at = result.err.find("D/AppsShelf: no more-games button", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, 3u) << result.err;
+    EXPECT_EQ(result.err.find("W/"), std::string::npos) << result.err;
+  }
 }
 
 TEST_F(HostRunTest, ScriptTimesAreFrameTime) {
@@ -222,11 +291,12 @@ TEST_F(HostRunTest, StopSignalsEndARunAfterItsFilesAreWritten) {
     int signal;
   };
   for (const Case& c : {Case{"headless", false, SIGTERM}, Case{"headless", false, SIGINT},
-                        Case{"window", true, SIGINT}}) {
+                        Case{"window", true, SIGINT}, Case{"window", true, SIGTERM}}) {
     SCOPED_TRACE(std::string(c.name) + " " + strsignal(c.signal));
-    const fs::path state = dir_ / "state.json";
+    const fs::path state = dir_ / "state.json", shot = dir_ / "shot.png";
     fs::remove(state);
-    std::vector<std::string> args = headless({"--state", state.string()});
+    fs::remove(shot);
+    std::vector<std::string> args = headless({"--size", "640x384", "--state", state.string(), "--screenshot", shot.string()});
     std::vector<std::string> env;
     if (c.window) {
       args.erase(args.begin());
@@ -238,6 +308,13 @@ TEST_F(HostRunTest, StopSignalsEndARunAfterItsFilesAreWritten) {
     document.Parse(readText(state).c_str());
     ASSERT_TRUE(document.IsObject()) << result.err;
     EXPECT_TRUE(document.HasMember("scene"));
+    EXPECT_GT(document["frame"].GetInt(), 0);
+    engine::Image image;
+    EXPECT_TRUE(image.initWithFile(shot.string()));
+    EXPECT_EQ(image.width(), 640);
+    // The store was closed, not abandoned: its write-ahead log went with the last connection.
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "store.sqlite3"));
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "store.sqlite3-wal"));
     EXPECT_EQ(result.err.find("E/"), std::string::npos) << result.err;
   }
 }
@@ -319,14 +396,21 @@ class XServer {
 
 TEST_F(HostRunTest, TheDefaultWindowFitsTheScreen) {
   requireGame();
-  XServer server("800x600x24");
-  if (server.display().empty()) GTEST_SKIP() << "no Xvfb";
   struct Case {
+    const char* screen;
+    int screenWidth, screenHeight;
     std::vector<std::string> size;
     int width, height;  // 0: at most the screen less a title bar, in the default's shape
   };
-  for (const Case& c : {Case{{}, 0, 0}, Case{{"--size", "1024x768"}, 1024, 768}}) {
-    SCOPED_TRACE(c.size.empty() ? "default" : c.size[1]);
+  const Case cases[] = {
+      {"800x600x24", 800, 600, {}, 0, 0},
+      {"1366x768x24", 1366, 768, {}, 0, 0},  // the default's own size, less the title bar
+      {"800x600x24", 800, 600, {"--size", "1024x768"}, 1024, 768},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.screen) + " " + (c.size.empty() ? "default" : c.size[1]));
+    XServer server(c.screen);
+    if (server.display().empty()) GTEST_SKIP() << "no Xvfb";
     const fs::path state = dir_ / "state.json";
     std::vector<std::string> args{"--assets", DOTGAME_ASSET_ROOT, "--data-dir", (dir_ / "data").string(),
                                   "--frames", "3", "--state", state.string()};
@@ -342,9 +426,9 @@ TEST_F(HostRunTest, TheDefaultWindowFitsTheScreen) {
       EXPECT_EQ(width, c.width);
       EXPECT_EQ(height, c.height);
     } else {
-      EXPECT_LE(width, 800 - 16);
-      EXPECT_LE(height, 600 - 48);
-      EXPECT_GE(height, 400);
+      EXPECT_LE(width, c.screenWidth - 16);
+      EXPECT_LE(height, c.screenHeight - 48);
+      EXPECT_GE(height, c.screenHeight * 0.66);
       EXPECT_NEAR(width / height, 1366.0 / 768, 0.01);
     }
   }
