@@ -100,14 +100,6 @@ int Host::run() {
     return kFailed;
   }
 
-  engine::ServicesConfig config;
-  config.headless = options_.headless;
-  config.locale = options_.locale.value_or("");
-  config.epochSeconds = options_.epochSeconds;
-  // A service that cannot start (no sound card, an unusable data directory) says so itself, and
-  // the game plays on without it.
-  engine::startServices(config);
-
   // The window outlives the engine, which owns the backend drawing into it.
   std::unique_ptr<engine::SdlWindow> window;
   std::unique_ptr<engine::RenderBackend> backend;
@@ -121,15 +113,20 @@ int Host::run() {
     // The default size gives way to a smaller screen; a size asked for is kept.
     window = engine::SdlWindow::open("dotgame", options_.width, options_.height, !options_.sizeGiven);
     if (window) backend = engine::createWindowRenderBackend(*window);
-    if (!backend) {  // the window or the renderer said why
-      engine::stopServices();
-      return kFailed;
-    }
+    if (!backend) return kFailed;  // the window or the renderer said why, before any service spoke
     device = std::make_unique<WindowDevice>(*window);
     // A plain frame at once: the window is not left empty while the splash picture is decoded.
     backend->beginFrame(255, 255, 255);
     backend->endFrame();
   }
+
+  engine::ServicesConfig config;
+  config.headless = options_.headless;
+  config.locale = options_.locale.value_or("");
+  config.epochSeconds = options_.epochSeconds;
+  // A service that cannot start (no sound card, an unusable data directory) says so itself, and
+  // the game plays on without it.
+  engine::startServices(config);
 
   int status = kOk;
   {

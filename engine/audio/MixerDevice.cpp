@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include "engine/base/Log.h"
 
@@ -10,6 +11,24 @@ namespace engine {
 namespace {
 // SDL_mixer has one output per process; a second open would silently close the first.
 bool deviceOpen = false;
+
+// ALSA's library prints every failed step of its configuration straight to standard error: on
+// a machine without a sound card, eight lines or more ahead of SDL's one reason, which says all
+// a player needs. They are dropped.
+extern "C" void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // Kept open: SDL loads this same library when it tries ALSA, and the handler is the library's.
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(ignoreAlsaMessage);
+}
+
 }  // namespace
 
 std::unique_ptr<MixerDevice> MixerDevice::open(const char* driver, int frequency, int channels, std::string* whyNot) {
@@ -25,6 +44,7 @@ std::unique_ptr<MixerDevice> MixerDevice::open(const char* driver, int frequency
     return nullptr;
   // The hint only chooses the driver for this initialisation; restore it so a window opened
   // later by the host is not affected.
+  quietAlsa();
   const char* previous = SDL_GetHint(SDL_HINT_AUDIODRIVER);
   std::string saved = previous ? previous : "";
   if (driver) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);

@@ -1,6 +1,7 @@
 #include "engine/storage/KeyValueStore.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -80,13 +81,28 @@ std::string moveAside(const std::string& path) {
   return {};
 }
 
-// sqlite says only "unable to open database file"; the directory usually says why.
+// sqlite says only "unable to open database file" or "disk I/O error"; the directory usually
+// says why: it is missing and cannot be made, it cannot be written, or its disk is full.
 std::string directoryProblem(const std::string& path, const std::string& sqliteError) {
   const std::filesystem::path dir = std::filesystem::path(path).parent_path();
   if (dir.empty()) return sqliteError;
   std::error_code error;
-  if (!std::filesystem::is_directory(dir, error)) return "there is no directory " + dir.string();
+  if (!std::filesystem::is_directory(dir, error)) {
+    // The nearest ancestor that exists is where making it failed.
+    std::filesystem::path parent = dir;
+    while (!parent.empty() && parent != parent.parent_path() && !std::filesystem::exists(parent, error))
+      parent = parent.parent_path();
+    const std::string missing = "there is no directory " + dir.string();
+    if (parent.empty() || !std::filesystem::exists(parent, error)) return missing;
+    if (!std::filesystem::is_directory(parent, error))
+      return parent == dir ? dir.string() + " is a file, not a directory" : missing + " and " + parent.string() + " is a file";
+    if (access(parent.c_str(), W_OK) != 0)
+      return missing + " and none can be made in " + parent.string() + ": " + std::strerror(errno);
+    return missing;
+  }
   if (access(dir.c_str(), W_OK) != 0) return dir.string() + ": " + std::strerror(errno);
+  struct statvfs disk = {};
+  if (statvfs(dir.c_str(), &disk) == 0 && disk.f_bavail == 0) return "the disk holding " + dir.string() + " is full";
   return sqliteError;
 }
 
@@ -195,8 +211,8 @@ struct KeyValueStore::Impl {
     if (rc == SQLITE_DONE) return true;
     // A full disk fails every write after the first; one line says what that costs.
     if (!writeFailed)
-      ENGINE_LOGW(kTag, "cannot write key \"%s\" to %s (%s); %s", key.c_str(), path.c_str(), sqlite3_errstr(rc),
-                  kNotKept);
+      ENGINE_LOGW(kTag, "cannot write key \"%s\" to %s (%s); %s", key.c_str(), path.c_str(),
+                  directoryProblem(path, sqlite3_errstr(rc)).c_str(), kNotKept);
     writeFailed = true;
     return false;
   }

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "engine/image/Image.h"
@@ -47,8 +48,11 @@ class HostRunTest : public ::testing::Test {
 
   // Runs the host to its end. `env` entries "NAME=value" set a variable and "NAME" unsets it;
   // with `stopSignal` the run is sent that signal once the game has launched.
-  RunResult run(std::vector<std::string> args, const std::vector<std::string>& env = {}, int stopSignal = 0) {
+  // `launcher` (a program and its arguments, found on PATH) runs the host in its place.
+  RunResult run(std::vector<std::string> args, const std::vector<std::string>& env = {}, int stopSignal = 0,
+                const std::vector<std::string>& launcher = {}) {
     args.insert(args.begin(), DOTGAME_HOST_BINARY);
+    args.insert(args.begin(), launcher.begin(), launcher.end());
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -72,7 +76,7 @@ class HostRunTest : public ::testing::Test {
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     RunResult result;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
       if (stopSignal != 0) {
         // The launch's last line says the frame loop is about to run.
         for (int i = 0; i < 600 && readText(errPath).find("Scale factor") == std::string::npos; ++i)
@@ -323,40 +327,72 @@ TEST_F(HostRunTest, WithoutADisplayTheWindowSaysSoInOneLine) {
   requireGame();
   const RunResult result =
       run({"--assets", DOTGAME_ASSET_ROOT, "--data-dir", (dir_ / "data").string(), "--frames", "3"},
-          {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"});
+          // No sound card either, as on most machines without a display: the window is tried first.
+          {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=alsa",
+           "ALSA_CONFIG_PATH=/nonexistent"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(lineCount(result.err), 1u) << result.err;
   EXPECT_EQ(result.err.rfind("E/window: no display", 0), 0u) << result.err;
   EXPECT_NE(result.err.find("--headless"), std::string::npos) << result.err;
 }
 
-// A run without a service it can do without says so in one warning, naming what is lost.
+// A run without a service it can do without says so in one warning, naming what is lost and
+// why, and no library speaks past the log.
 TEST_F(HostRunTest, AMissingServiceIsOneWarning) {
   requireGame();
+  // A data directory on a file system of its own, in a mount namespace of the run's own; exit
+  // status 77 when this machine cannot make one.
+  const auto mounted = [&](const std::string& setUp) {
+    return std::vector<std::string>{"unshare", "--mount", "sh", "-c",
+                                    "mkdir -p \"$0\" && " + setUp + " || exit 77; exec \"$@\"", (dir_ / "mnt").string()};
+  };
+  const std::string mnt = (dir_ / "mnt").string();
   struct Case {
     const char* name;
-    std::vector<std::string> args;
+    std::vector<std::string> launcher;
+    bool window;
+    std::string dataDir;
     std::vector<std::string> env;
     const char* says;
   };
-  const std::vector<std::string> window{"--assets", DOTGAME_ASSET_ROOT, "--frames", "3", "--data-dir"};
   const Case cases[] = {
-      {"no sound card", {}, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-driver"}, "W/audio: no sound device ("},
-      {"data directory in /proc", {"--headless"}, {}, "the settings and the picture order are not kept"},
+      {"no sound driver", {}, true, "", {"SDL_AUDIODRIVER=no-such-driver"}, "W/audio: no sound device ("},
+      // ALSA without a configuration fails as it does without a card, on any machine.
+      {"no sound card", {}, true, "", {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=/nonexistent"},
+       "W/audio: no sound device ("},
+      {"data directory in /proc", {}, false, "/proc/self/no-such-dir", {},
+       "none can be made in /proc/self"},
+      {"read-only data directory", mounted("mount -t tmpfs -o ro tmpfs \"$0\""), false, mnt + "/dotgame", {},
+       "Read-only file system"},
+      {"full disk", mounted("mount -t tmpfs -o size=64k tmpfs \"$0\" && mkdir \"$0/dotgame\" && "
+                            "{ head -c 1M /dev/zero > \"$0/filler\" 2>/dev/null; true; }"),
+       false, mnt + "/dotgame", {}, "is full"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> args = c.args;
-    args.insert(args.end(), window.begin(), window.end());
-    args.push_back(c.args.empty() ? (dir_ / "data").string() : "/proc/self/no-such-dir");
-    const RunResult result = run(args, c.env);
+    std::vector<std::string> args{"--assets", DOTGAME_ASSET_ROOT, "--frames", "3", "--data-dir",
+                                  c.dataDir.empty() ? (dir_ / "data").string() : c.dataDir};
+    if (!c.window) args.insert(args.begin(), "--headless");
+    std::vector<std::string> env = c.env;
+    env.push_back("SDL_VIDEODRIVER=dummy");
+    const RunResult result = run(args, env, 0, c.launcher);
+    if (result.status == 77) {
+      std::cout << "[  SKIPPED ] " << c.name << ": no file system of its own here: " << result.err;
+      continue;
+    }
     EXPECT_EQ(result.status, 0) << result.err;
     std::string warnings;
     std::istringstream lines(result.err);
-    for (std::string line; std::getline(lines, line);)
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_TRUE(line.size() > 2 && line[1] == '/' && std::string("DIWE").find(line[0]) != std::string::npos)
+          << "not a log line: " << line;
       if (line.rfind("E/", 0) == 0 || line.rfind("W/", 0) == 0) warnings += line + "\n";
+    }
     EXPECT_EQ(lineCount(warnings), 1u) << warnings;
     EXPECT_NE(warnings.find(c.says), std::string::npos) << warnings;
+    if (!c.window) {
+      EXPECT_NE(warnings.find("the settings and the picture order are not kept"), std::string::npos);
+    }
   }
 }
 
