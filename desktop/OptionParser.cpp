@@ -142,7 +142,11 @@ std::string OptionParser::usage() {
       "the game from the play screen) and F11 toggles full screen. Without a display the window\n"
       "cannot open: the game says so and exits with status 1; use --headless there.\n"
       "Ctrl-C (SIGINT) or SIGTERM ends a run as closing the window does: the state and screenshot\n"
-      "asked for are written, then the game dies of the signal. A bad option or script exits with 2.\n";
+      "asked for are written, then the game dies of the signal. A bad option or script exits with 2.\n"
+      "Without a sound card, or with a data directory it cannot write, the game says so in one\n"
+      "warning and plays on, silent or keeping nothing after the run.\n"
+      "The game as shipped makes no network request: the more-games addresses in its string tables\n"
+      "are empty, and an empty address means no request and no button.\n";
   return text;
 }
 
