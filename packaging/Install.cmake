@@ -93,20 +93,35 @@ else()
 endif()
 
 # The README's pictures: the headless demo's screenshots and the architecture picture, into
-# ${CMAKE_BINARY_DIR}/readme. On request only, since it plays the game.
+# ${CMAKE_BINARY_DIR}/readme. On request only, since it plays the game; made again only when the
+# game, its assets or the demo changed, so a second request does no work.
 if(Python3_Interpreter_FOUND AND DOTGAME_RSVG_CONVERT)
   set(_readme_dir ${CMAKE_BINARY_DIR}/readme)
-  add_custom_target(readme-pictures
+  set(_readme_inputs dotgame dotgame_lib dotengine ${DOTGAME_PACKAGING_DIR}/demo.py)
+  if(DOTGAME_GENERATE_ASSETS AND TARGET assets)
+    # The stamps the asset and sound rules touch when they have changed the tree.
+    list(APPEND _readme_inputs assets ${CMAKE_BINARY_DIR}/asset-stamps/all.stamp)
+    if(TARGET sounds)
+      list(APPEND _readme_inputs ${CMAKE_BINARY_DIR}/tools/sound/sounds.stamp)
+    endif()
+  endif()
+  add_custom_command(
+    OUTPUT ${_readme_dir}/ready.png ${_readme_dir}/play-screen.png ${_readme_dir}/finished-picture.png
     COMMAND ${Python3_EXECUTABLE} ${DOTGAME_PACKAGING_DIR}/demo.py --game $<TARGET_FILE:dotgame>
             --assets ${DOTGAME_ASSET_ROOT} --out ${_readme_dir}
-    COMMAND ${DOTGAME_RSVG_CONVERT} --width 1200 --keep-aspect-ratio
-            --output ${_readme_dir}/architecture.png ${DOTGAME_PACKAGING_DIR}/architecture.svg
+    DEPENDS ${_readme_inputs}
     COMMENT "Playing the headless demo for the README's pictures in ${_readme_dir}"
     USES_TERMINAL VERBATIM)
-  add_dependencies(readme-pictures dotgame dotgame_lib)
-  if(DOTGAME_GENERATE_ASSETS AND TARGET assets)
-    add_dependencies(readme-pictures assets)
-  endif()
+  add_custom_command(
+    OUTPUT ${_readme_dir}/architecture.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_readme_dir}
+    COMMAND ${DOTGAME_RSVG_CONVERT} --width 1200 --keep-aspect-ratio
+            --output ${_readme_dir}/architecture.png ${DOTGAME_PACKAGING_DIR}/architecture.svg
+    DEPENDS ${DOTGAME_PACKAGING_DIR}/architecture.svg
+    COMMENT "Rendering the architecture picture"
+    VERBATIM)
+  add_custom_target(readme-pictures DEPENDS ${_readme_dir}/ready.png ${_readme_dir}/play-screen.png
+                    ${_readme_dir}/finished-picture.png ${_readme_dir}/architecture.png)
 endif()
 
 # The Debian package: `cpack -G DEB` in the build tree. Its dependencies are the Debian packages
