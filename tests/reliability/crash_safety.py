@@ -157,7 +157,7 @@ def main():
     parser.add_argument("assets")
     long_mode = os.environ.get("DOTGAME_LONG") == "1"
     parser.add_argument("--runs", type=int, default=2000 if long_mode else 200)
-    parser.add_argument("--jobs", type=int, default=max(2, min(10, (os.cpu_count() or 2))))
+    parser.add_argument("--jobs", type=int, default=max(2, min(10, gh.usable_cores())))
     parser.add_argument("--seed", type=int, default=int(time.time()) % 100000)
     args = parser.parse_args()
     if not os.path.exists(args.host) or not os.path.exists(os.path.join(args.assets, "json/en.json")):

@@ -149,7 +149,7 @@ def main():
     parser.add_argument("host")
     parser.add_argument("assets")
     parser.add_argument("--source", default=os.path.join(os.path.dirname(__file__), "../.."))
-    parser.add_argument("--jobs", type=int, default=max(2, min(12, os.cpu_count() or 2)))
+    parser.add_argument("--jobs", type=int, default=max(2, min(12, gh.usable_cores())))
     parser.add_argument("--only", help="a substring of the asset names to test")
     args = parser.parse_args()
     if not os.path.exists(args.host) or not os.path.exists(os.path.join(args.assets, "json/en.json")):

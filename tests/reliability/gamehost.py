@@ -14,6 +14,13 @@ import time
 FRAME = 1.0 / 60.0
 
 
+def usable_cores():
+    """The cores this process may run on (taskset, a container), not every core of the machine."""
+    if hasattr(os, "sched_getaffinity"):
+        return len(os.sched_getaffinity(0))
+    return os.cpu_count() or 2
+
+
 def load_state(path):
     """The parsed state dump, or None when it is missing or not whole (a run killed mid-write)."""
     try:

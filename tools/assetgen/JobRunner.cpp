@@ -1,5 +1,8 @@
 #include "tools/assetgen/JobRunner.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,14 @@ std::string JobRunner::hash(const std::string& bytes) {
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
   return text;
+}
+
+unsigned JobRunner::usableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 namespace {
@@ -39,7 +50,7 @@ std::string readText(const std::string& path) {
 RunSummary JobRunner::run(std::vector<AssetJob>& jobs, const std::string& root,
                           const std::string& stampDir, unsigned threads, const std::string& title) {
   std::filesystem::create_directories(stampDir);
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = usableCores();
   Progress progress(title, static_cast<int>(jobs.size()));
   std::atomic<size_t> next{0};
   std::atomic<int> built{0}, fresh{0}, failed{0};

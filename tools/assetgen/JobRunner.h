@@ -26,7 +26,10 @@ class JobRunner {
  public:
   // 64-bit FNV-1a as 16 hex digits.
   static std::string hash(const std::string& bytes);
-  // `threads` 0 means one per core. Stamps live under `stampDir`, away from the asset tree.
+  // The cores this process may run on (its CPU affinity, as `taskset` or a container sets it),
+  // not every core of the machine.
+  static unsigned usableCores();
+  // `threads` 0 means one per usable core. Stamps live under `stampDir`, away from the asset tree.
   static RunSummary run(std::vector<AssetJob>& jobs, const std::string& root,
                         const std::string& stampDir, unsigned threads, const std::string& title);
 };

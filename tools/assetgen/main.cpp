@@ -98,7 +98,7 @@ int trace(std::map<std::string, std::string>& opt) {
       progress.step(p.word, true);
     }
   };
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = JobRunner::usableCores();
   std::vector<std::thread> pool;
   for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
   work();

@@ -51,7 +51,11 @@ WORKER_BYTES = 600 * 1024 * 1024
 
 
 def defaultWorkers():
-    workers = os.cpu_count() or 2
+    # The cores this process may use (taskset, a container), not every core of the machine.
+    if hasattr(os, "sched_getaffinity"):
+        workers = len(os.sched_getaffinity(0))
+    else:
+        workers = os.cpu_count() or 2
     try:
         with open("/proc/meminfo", encoding="ascii") as meminfo:
             for line in meminfo:
