@@ -14,6 +14,15 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOTGAME_WERROR=
 cmake --build build -j "$jobs"
 echo "check: playing the headless demo for the README's pictures"
 cmake --build build --target readme-pictures
+echo "check: building again with nothing changed, which must do no work"
+for target in all readme-pictures; do
+  again=$(cmake --build build --target "$target")
+  if ! grep -q "ninja: no work to do" <<<"$again"; then
+    printf '%s\n' "$again"
+    echo "check: the second build of '$target' did work although nothing had changed" >&2
+    exit 1
+  fi
+done
 echo "check: building the fuzz targets with clang in build-fuzz/"
 CMAKE_BUILD_PARALLEL_LEVEL=$jobs tests/fuzz/run.sh --build
 echo "check: running the tests in build/$long; the fuzz test alone takes $([ -n "$long" ] && echo 4 hours || echo a minute)"
