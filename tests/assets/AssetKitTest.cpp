@@ -1,5 +1,6 @@
 // The generator's building blocks on fixtures small enough to show a fault.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,7 @@ Raster pictureOf(const std::string& svgBody) {
 
 std::filesystem::path scratch(const std::string& name) {
   auto dir = std::filesystem::temp_directory_path() /
-             ("asset_tests_" + name + "_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+             ("asset_tests_" + name + "_" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
