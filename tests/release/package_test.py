@@ -37,6 +37,20 @@ def tree(root):
     return found
 
 
+def emoji_picture_files():
+    """The finished pictures' files that come from an emoji set rather than our own drawings."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+    def table(path):
+        with open(os.path.join(source, path), encoding="utf-8") as f:
+            rows = [line.rstrip("\n").split("\t") for line in f if not line.startswith("#")]
+        return [dict(zip(rows[0], row)) for row in rows[1:] if row != [""]]
+
+    files = {row["word"]: row["picture"] for row in table("assets/catalogue.tsv")}
+    return {files[row["picture"]] for row in table("assets/pictures/art-sources.tsv")
+            if ":" in row["source"] and row["picture"] in files}
+
+
 def cache_value(name):
     with open(os.path.join(BUILD_DIR, "CMakeCache.txt"), encoding="utf-8") as file:
         for line in file:
@@ -177,8 +191,9 @@ class InstalledPackage(unittest.TestCase):
                     self.assertTrue(glob.glob(os.path.join(self.usr, pattern)), "names nothing installed")
                 if pattern.startswith("share/dotgame/medium/item"):
                     pictures.add(pattern)
-        # The emoji stanzas name the finished pictures one by one, never a background.
-        self.assertGreater(len(pictures), 70)
+        # The emoji stanzas name the finished pictures one by one, never a background: one
+        # pattern for each picture file that an emoji set draws.
+        self.assertEqual(len(pictures), len(emoji_picture_files()))
         self.assertFalse([p for p in pictures if "background" in p])
 
     def test_binaries_find_each_other_relative_to_themselves(self):
