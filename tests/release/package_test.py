@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from xml.etree import ElementTree
 
 BUILD_DIR = ""
 ICON_SIZES = (16, 32, 48, 64, 128, 256, 512)
@@ -163,11 +164,16 @@ class InstalledPackage(unittest.TestCase):
         if shutil.which("appstreamcli"):
             checked = run(["appstreamcli", "validate", "--pedantic", "--no-net", metainfo])
             self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
-        with open(metainfo, encoding="utf-8") as file:
-            xml = file.read()
-        for element in ("<project_license>", "<metadata_license>", "<release ", "<content_rating type=\"oars-1.1\">"):
-            with self.subTest(element=element):
-                self.assertIn(element, xml)
+        component = ElementTree.parse(metainfo).getroot()
+        for licence in ("project_license", "metadata_license"):
+            self.assertTrue((component.findtext(licence) or "").strip(), licence)
+        self.assertIsNotNone(component.find("releases/release"), "no release")
+        # A game for small children: rated, and nothing in the rating above "none".
+        rating = component.find("content_rating")
+        self.assertIsNotNone(rating)
+        self.assertEqual(rating.get("type"), "oars-1.1")
+        rated = {a.get("id"): a.text for a in rating.findall("content_attribute")}
+        self.assertEqual({k: v for k, v in rated.items() if v != "none"}, {})
 
     def test_copyright_names_every_source_and_only_installed_files(self):
         with open(os.path.join(self.usr, "share/doc/dotgame/copyright"), encoding="utf-8") as file:
