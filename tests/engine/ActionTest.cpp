@@ -7,6 +7,7 @@
 #include "engine/actions/ScaleBy.h"
 #include "engine/actions/ScaleTo.h"
 #include "engine/actions/Sequence.h"
+#include "engine/base/Ref.h"
 #include "engine/scene/Node.h"
 #include "tests/engine/EngineFixture.h"
 
@@ -79,16 +80,14 @@ TEST_F(ActionTest, PulseToFixedScalesIgnoresTheStartScale) {
 }
 
 TEST_F(ActionTest, ActionsOnNodesOutsideTheSceneStartWhenTheyEnter) {
-  Node* n = Node::create();
+  engine::Ref<Node> n = Node::create();  // kept over the frames before it enters
   n->setPosition(10, 0);
   n->runAction(engine::MoveTo::create(0.5f, {40, 0}));
   EXPECT_EQ(n->numberOfRunningActions(), 1);
-  n->retain();
   step(60);
   EXPECT_EQ(n->position(), Vec2(10, 0));
   n->setPosition(20, 0);  // the move starts from where the node is when it enters
-  scene_->addChild(n);
-  n->release();
+  scene_->addChild(n.get());
   step(15);
   EXPECT_NEAR(n->position().x, 30, 1e-3);
   step(15);
@@ -108,12 +107,12 @@ TEST_F(ActionTest, CallbackThatRemovesItsNodeEndsEverythingSafely) {
 }
 
 TEST_F(ActionTest, StopActionBeforeItStartedAndWhileItRuns) {
-  Node* waiting = Node::create();
-  waiting->retain();
-  engine::Action* pending = waiting->runAction(engine::MoveTo::create(0.1f, {10, 0}));
-  waiting->stopAction(pending);
-  EXPECT_EQ(waiting->numberOfRunningActions(), 0);
-  waiting->release();
+  {
+    engine::Ref<Node> waiting = Node::create();
+    engine::Action* pending = waiting->runAction(engine::MoveTo::create(0.1f, {10, 0}));
+    waiting->stopAction(pending);
+    EXPECT_EQ(waiting->numberOfRunningActions(), 0);
+  }
 
   Node* n = node();
   engine::Action* move = n->runAction(engine::MoveTo::create(0.1f, {60, 0}));

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/base/Ref.h"
 #include "engine/scene/Node.h"
 #include "tests/engine/EngineFixture.h"
 
@@ -56,18 +57,16 @@ TEST_F(SchedulerTest, UnscheduleAndRescheduleFromInsideCallbacks) {
 }
 
 TEST_F(SchedulerTest, CallbacksWaitWhileTheNodeIsOutsideTheRunningScene) {
-  Node* node = Node::create();
-  node->retain();
+  engine::Ref<Node> node = Node::create();  // kept over the frames outside the scene
   int calls = 0;
   node->scheduleOnce([&](float) { ++calls; }, "later", 1.0f);
   step(120);  // not in the scene: no time counts
   EXPECT_EQ(calls, 0);
-  scene_->addChild(node);
+  scene_->addChild(node.get());
   step(59);
   EXPECT_EQ(calls, 0);
   step(1);
   EXPECT_EQ(calls, 1);
-  node->release();
 }
 
 TEST_F(SchedulerTest, StoppedFrameLoopFreezesCallbacks) {

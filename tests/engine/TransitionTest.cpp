@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/app/SceneManager.h"
+#include "engine/base/Ref.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/TouchListener.h"
 #include "engine/scene/Scene.h"
@@ -34,11 +35,10 @@ class TransitionTest : public EngineFixture {
 TEST_F(TransitionTest, SlidesInFromEitherSideOverTheOldSceneThenReplacesIt) {
   for (SlideFrom from : {SlideFrom::Right, SlideFrom::Left}) {
     int oldTouches = 0, oldTicks = 0, newTouches = 0, newTicks = 0;
-    Scene* old = countingScene(oldTouches, oldTicks);
-    old->retain();  // to look at it after it has gone
-    SceneManager::instance().replaceScene(old);
+    engine::Ref<Scene> old = countingScene(oldTouches, oldTicks);  // to look at it after it has gone
+    SceneManager::instance().replaceScene(old.get());
     step();
-    ASSERT_EQ(SceneManager::instance().runningScene(), old);
+    ASSERT_EQ(SceneManager::instance().runningScene(), old.get());
 
     Scene* next = countingScene(newTouches, newTicks);
     SceneManager::instance().replaceScene(SlideInTransition::create(0.2f, next, from));
@@ -66,7 +66,6 @@ TEST_F(TransitionTest, SlidesInFromEitherSideOverTheOldSceneThenReplacesIt) {
     EXPECT_EQ(newTouches, 1);
     EXPECT_EQ(oldTouches, 0);
     EXPECT_EQ(old->referenceCount(), 1) << "only the test holds the old scene now";
-    old->release();
   }
 }
 

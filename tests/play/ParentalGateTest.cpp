@@ -9,6 +9,7 @@
 #include "Locker.h"
 #include "ParentalControlLayer.h"
 #include "PlayWorld.h"
+#include "engine/base/Ref.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/SystemLabel.h"
 
@@ -17,28 +18,21 @@ namespace {
 class ParentalGateTest : public PlayWorld {
  protected:
   void TearDown() override {
-    adopt(nullptr);
+    gate_ = nullptr;
     PlayWorld::TearDown();
   }
 
-  // Kept by the test as well, so that it can still be asked about after it removed itself.
-  void adopt(ParentalControlLayer* gate) {
-    if (gate != nullptr) gate->retain();
-    if (gate_ != nullptr) gate_->release();
-    gate_ = gate;
-  }
-
   void build() {
-    adopt(nullptr);
+    gate_ = nullptr;
     makeEngine();
     listenBelow();
-    adopt(ParentalControlLayer::createWithPosition({683, 384}));
-    ASSERT_NE(gate_, nullptr);
+    gate_ = ParentalControlLayer::createWithPosition({683, 384});
+    ASSERT_NE(gate_.get(), nullptr);
     gate_->successCallback = [this] {
       ++successes_;
       shrinkingWhenCalled_ = gate_->numberOfRunningActions() > 0;
     };
-    host_->addChild(gate_, 1000);
+    host_->addChild(gate_.get(), 1000);
     runFor(0.25);  // grown
   }
 
@@ -56,7 +50,8 @@ class ParentalGateTest : public PlayWorld {
     return std::find(children.begin(), children.end(), lock) != children.end();
   }
 
-  ParentalControlLayer* gate_ = nullptr;
+  // Kept by the test as well, so that it can still be asked about after it removed itself.
+  engine::Ref<ParentalControlLayer> gate_;
   int successes_ = 0;
   bool shrinkingWhenCalled_ = true;
 };
@@ -167,10 +162,10 @@ TEST_F(ParentalGateTest, ALockCountsOnceAndAClosingGateTakesNoAnswer) {
 TEST_F(ParentalGateTest, TouchDuringTheOpeningIsHandledLikeAnyOther) {
   makeEngine();
   listenBelow();
-  adopt(ParentalControlLayer::createWithPosition({683, 384}));
-  ASSERT_NE(gate_, nullptr);
+  gate_ = ParentalControlLayer::createWithPosition({683, 384});
+  ASSERT_NE(gate_.get(), nullptr);
   EXPECT_EQ(gate_->scale(), 0);
-  host_->addChild(gate_, 1000);
+  host_->addChild(gate_.get(), 1000);
   tap({683, 384});  // at scale 0, the panel's centre
   EXPECT_FALSE(gate_->isClosing());
   runFor(0.05);
@@ -178,10 +173,10 @@ TEST_F(ParentalGateTest, TouchDuringTheOpeningIsHandledLikeAnyOther) {
   EXPECT_TRUE(gate_->isClosing()) << "a lock of the growing gate";
   EXPECT_EQ(touchesBelow_, 0);
 
-  adopt(nullptr);
+  gate_ = nullptr;
   makeEngine();
-  adopt(ParentalControlLayer::createWithPosition({683, 384}));
-  host_->addChild(gate_, 1000);
+  gate_ = ParentalControlLayer::createWithPosition({683, 384});
+  host_->addChild(gate_.get(), 1000);
   tap({20, 20});  // outside, at scale 0
   EXPECT_TRUE(gate_->isClosing());
   EXPECT_EQ(gate_->getCorrectTouchCount(), 0);
