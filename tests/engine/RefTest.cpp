@@ -6,6 +6,7 @@
 
 #include "engine/base/Ref.h"
 #include "engine/base/RefCounted.h"
+#include "engine/base/RefVector.h"
 
 namespace enginetest {
 namespace {
@@ -88,6 +89,32 @@ TEST(RefTest, TheHandleHoldsTheNewObjectWhileTheOldOneIsDestroyed) {
   handle.reset();  // the second goes; the handle is already empty
   EXPECT_EQ(Counted::seenByDestructors, (std::vector<const Counted*>{second, nullptr}));
   Counted::watched = nullptr;
+}
+
+TEST(RefTest, ArraysMoveWithoutTouchingCountsAndBuildFromPlainLists) {
+  int before = Counted::alive;
+  {
+    Ref<Counted> x = Counted::make(), y = Counted::make();
+    engine::RefVector<Counted> list({x.get(), nullptr, y.get()});
+    EXPECT_EQ(list.size(), 2u) << "nulls are left out";
+    EXPECT_EQ(x->referenceCount(), 2);
+
+    engine::RefVector<Counted> moved(std::move(list));
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(moved.size(), 2u);
+    EXPECT_EQ(x->referenceCount(), 2);
+
+    engine::RefVector<Counted> other({y.get()});
+    other = std::move(moved);  // lets go of what `other` held
+    EXPECT_TRUE(moved.empty());
+    EXPECT_EQ(other.front(), x.get());
+    EXPECT_EQ(y->referenceCount(), 2);
+    engine::RefVector<Counted>& same = other;
+    other = std::move(same);
+    EXPECT_EQ(other.size(), 2u);
+    EXPECT_EQ(x->referenceCount(), 2);
+  }
+  EXPECT_EQ(Counted::alive, before);
 }
 
 }  // namespace
