@@ -42,7 +42,15 @@ const char* logPriorityLetter(LogPriority priority) {
   return "?";
 }
 
+namespace {
+thread_local int silenced = 0;
+}
+
+LogSilence::LogSilence() { ++silenced; }
+LogSilence::~LogSilence() { --silenced; }
+
 void logWriteV(LogPriority priority, const char* tag, const char* format, va_list args) {
+  if (silenced) return;
   LogState& s = state();
   char buffer[1024];
   vsnprintf(buffer, sizeof buffer, format, args);

@@ -25,6 +25,16 @@ void logWrite(LogPriority priority, const char* tag, const char* format, ...)
 void logWriteV(LogPriority priority, const char* tag, const char* format, va_list args)
     __attribute__((format(printf, 3, 0)));
 
+// While one lives, lines written on its thread are dropped: work done ahead of time on a worker
+// that the main thread repeats, with its log lines, if it failed.
+class LogSilence {
+ public:
+  LogSilence();
+  ~LogSilence();
+  LogSilence(const LogSilence&) = delete;
+  LogSilence& operator=(const LogSilence&) = delete;
+};
+
 // Lines below this priority are dropped (default Debug; Release builds default to Info).
 void logSetMinimumPriority(LogPriority priority);
 // When false, nothing goes to standard error (tests that expect errors use this); the journal still records.

@@ -43,7 +43,14 @@ Texture* TextureCache::load(const std::string& name) {
     return nullptr;
   }
   Image image;
-  Texture* texture = image.initWithFile(path) ? Texture::create(*backend_, std::move(image), path) : nullptr;
+  bool decoded = false;
+  if (auto ahead = pending_.find(path); ahead != pending_.end()) {
+    image = ahead->second.get();
+    pending_.erase(ahead);
+    decoded = !image.empty();
+  }
+  if (!decoded) decoded = image.initWithFile(path);
+  Texture* texture = decoded ? Texture::create(*backend_, std::move(image), path) : nullptr;
   if (!texture) {  // Image or Texture logged why
     failed_.insert(name);
     failed_.insert(path);
@@ -51,6 +58,18 @@ Texture* TextureCache::load(const std::string& name) {
   }
   textures_[path] = texture;
   return texture;
+}
+
+void TextureCache::prefetch(const std::string& name) {
+  if (!prefetching_ || !backend_ || failed_.count(name)) return;
+  std::string path = FileSystem::instance().fullPath(name);
+  if (path.empty() || textures_.count(path) || failed_.count(path) || pending_.count(path)) return;
+  pending_[path] = std::async(std::launch::async, [path] {
+    LogSilence quiet;  // a failure is met again, and logged, by load()
+    Image image;
+    if (!image.initWithFile(path)) image = Image();
+    return image;
+  });
 }
 
 Texture* TextureCache::find(const std::string& name) const {
@@ -61,6 +80,7 @@ Texture* TextureCache::find(const std::string& name) const {
 void TextureCache::removeTexture(const std::string& nameOrPath) {
   failed_.erase(nameOrPath);
   failed_.erase(FileSystem::instance().fullPath(nameOrPath));
+  pending_.erase(FileSystem::instance().fullPath(nameOrPath));  // the file may be written anew
   auto found = textures_.find(keyFor(nameOrPath));
   if (found == textures_.end()) return;
   Ref<Texture> texture = std::move(found->second);
@@ -69,6 +89,7 @@ void TextureCache::removeTexture(const std::string& nameOrPath) {
 
 void TextureCache::removeAll() {
   failed_.clear();
+  pending_.clear();  // waits for decodes still under way
   std::map<std::string, Ref<Texture>> textures;
   textures.swap(textures_);
   for (auto& [path, texture] : textures) texture = nullptr;  // in path order

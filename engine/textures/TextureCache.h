@@ -1,11 +1,15 @@
 #pragma once
-// Textures by full path, loaded on first use and kept until removed. Main thread only.
+// Textures by full path, loaded on first use and kept until removed. Pictures that will be
+// needed soon can be decoded ahead of time on a worker thread, so that loading them later only
+// hands the decoded pixels to the backend. Main thread only (the worker touches nothing else).
+#include <future>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "engine/image/Image.h"
 
 namespace engine {
 
@@ -30,6 +34,15 @@ class TextureCache {
   // later requests for it fail quietly until removeTexture forgets the failure (a file that is
   // written anew, such as a download, is removed before it is loaded again).
   Texture* load(const std::string& name);
+  // Starts decoding `name` on a worker when prefetching is on and it is neither cached, failed
+  // nor already under way; the next load() of it takes the result (waiting for it if need be).
+  // A picture that fails there is loaded again by load(), which logs as it always does.
+  void prefetch(const std::string& name);
+  // Off by default: a run that steps frames without pacing has no idle time to decode in.
+  void setPrefetching(bool on) { prefetching_ = on; }
+  // Names (full paths) being decoded or decoded and not yet loaded; for tests.
+  size_t prefetched() const { return pending_.size(); }
+
   // Null when not cached.
   Texture* find(const std::string& name) const;
   // Drops the cache's reference for an asset name or a full path, and forgets a failed load of
@@ -49,6 +62,8 @@ class TextureCache {
   // Names and full paths that failed to load: one broken picture that every dot asks for would
   // otherwise log once per dot and be read and decoded again each time.
   std::set<std::string> failed_;
+  bool prefetching_ = false;
+  std::map<std::string, std::future<Image>> pending_;  // full path -> the decode under way
 };
 
 }  // namespace engine

@@ -21,6 +21,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SystemLabel.h"
 #include "engine/text/SystemFont.h"
+#include "engine/base/Log.h"
 #include "engine/textures/TextureCache.h"
 #include "tests/engine/AssetDir.h"
 
@@ -257,6 +258,44 @@ TEST_F(StateTest, TheStateFileIsValidUtf8WhateverItsStringsHold) {
     EXPECT_EQ(std::string(strings[rapidjson::SizeType(i)].GetString(), strings[rapidjson::SizeType(i)].GetStringLength()),
               cases[i].out)
         << i;
+}
+
+// A picture decoded ahead of time loads as it would have; one that cannot be decoded is met
+// again by the load, which logs it once as it always does; a file written anew while its
+// decode was under way is read anew.
+TEST_F(StateTest, PrefetchedPicturesLoadAsWithoutAndFailuresLogOnTheLoad) {
+  auto& cache = engine::TextureCache::instance();
+  cache.setPrefetching(true);
+  assets.picture("ahead.png", 12, 7);
+  std::ofstream(assets.root() + "/broken.png") << "not a picture";
+  std::ofstream(assets.root() + "/broken2.png") << "not a picture";
+  assets.picture("img.png", 10, 10);
+  ::engine::logClearJournal();
+  for (const char* name : {"ahead.png", "broken.png", "img.png", "ahead.png", "missing.png"}) cache.prefetch(name);
+  EXPECT_EQ(cache.prefetched(), 3u) << "once each, and nothing for a missing file";
+  EXPECT_TRUE(::engine::logJournal().empty()) << "the worker logs nothing";
+
+  engine::Sprite* ahead = engine::Sprite::create("ahead.png");
+  ASSERT_NE(ahead, nullptr);
+  EXPECT_EQ(ahead->contentSize().width, 12);
+  EXPECT_EQ(ahead->contentSize().height, 7);
+  EXPECT_EQ(engine::Sprite::create("broken.png"), nullptr);
+  EXPECT_EQ(engine::Sprite::create("broken2.png"), nullptr);  // never prefetched
+  std::vector<std::string> messages;
+  for (const auto& record : ::engine::logJournal()) messages.push_back(record.message);
+  ASSERT_EQ(messages.size(), 2u);
+  std::string unprefetched = messages[1];
+  unprefetched.replace(unprefetched.find("broken2.png"), 11, "broken.png");
+  EXPECT_EQ(messages[0], unprefetched) << "the same line as a load that was never prefetched";
+
+  assets.picture("img.png", 20, 10);
+  cache.removeTexture("img.png");
+  engine::Sprite* img = engine::Sprite::create("img.png");
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->contentSize().width, 20);
+  EXPECT_EQ(cache.prefetched(), 0u);
+  cache.setPrefetching(false);
+  engine->frame(1.0 / 60.0);
 }
 
 }  // namespace
