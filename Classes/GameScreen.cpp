@@ -81,6 +81,8 @@ void GameScreen::updateResources() {
   addChild(destinationPicture, 0);
   for (TrazelPoint* point : points) addChild(point, 2);
   if (!points.empty()) startInfiniteScheduleLoopForPoint(points[0]);
+  // While this picture is traced, the next one is decoded, so that the arrow deals it at once.
+  GameSlide::prefetchNextPicture();
   // The slide itself goes with the auto-release pool at the end of the frame.
 }
 

@@ -3,11 +3,13 @@
 #include <new>
 
 #include "MainImage.h"
+#include "Settings.h"
 #include "TrazelPoint.h"
 #include "Utils.h"
 #include "engine/app/SceneManager.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Sprite.h"
+#include "engine/textures/TextureCache.h"
 
 namespace {
 constexpr const char* kTag = "GameSlide";
@@ -28,6 +30,15 @@ bool GameSlide::initWithType(PictureName type) {
   // The page relies on all three; a missing picture file (which the sprite has logged, naming
   // it) refuses the slide instead of leaving a half-built page.
   return backgroundImage != nullptr && destinationPicture != nullptr && pointsArray != nullptr;
+}
+
+void GameSlide::prefetchNextPicture() {
+  const int next = Settings::peekNextPictureNumber();
+  if (next < 0) return;
+  if (const CatalogueEntry* entry = catalogueEntry(static_cast<PictureName>(next))) {
+    engine::TextureCache::instance().prefetch(entry->backgroundPath);
+    engine::TextureCache::instance().prefetch(entry->picturePath);
+  }
 }
 
 void GameSlide::loadPicture(const CatalogueEntry& entry) {

@@ -50,6 +50,9 @@ class GameSlide : public engine::RefCounted {
   // Null for a value outside 0 .. 134.
   static const CatalogueEntry* catalogueEntry(PictureName type);
 
+  // Starts decoding the pictures of the next deal ahead of time, when the deck says which.
+  static void prefetchNextPicture();
+
   // Autoreleased; null (one log line) for a value that names no picture or when the
   // background or the finished picture cannot be loaded.
   static GameSlide* createWithType(PictureName type);

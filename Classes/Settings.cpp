@@ -70,6 +70,12 @@ int Settings::getCurrentPictureNumber() {
   return deck.front();
 }
 
+int Settings::peekNextPictureNumber() {
+  std::vector<int> deck = Utils::getArrayFromString(KeyValueStore::instance().getString(kShuffleArrayKey, ""), ',');
+  if (deck.empty() || deck.front() < 0 || deck.front() >= GameSlide::kPictureCount) return -1;
+  return deck.front();
+}
+
 void Settings::saveShuffleArray(std::vector<int> deck) {
   if (!ENGINE_CHECK(!deck.empty(), "saveShuffleArray: the deck must not be empty")) return;
   std::string text = dotgame::to_string(deck.front());

@@ -33,6 +33,9 @@ class Settings {
   // An empty deck, or one holding a value that names no picture, is replaced by a fresh
   // shuffle of the four picture groups (134 entries) first.
   static int getCurrentPictureNumber();
+  // The value the next getCurrentPictureNumber() will deal, without dealing it; -1 when the
+  // stored deck is used up or damaged (that deal shuffles a new one).
+  static int peekNextPictureNumber();
   // Stores `deck` as "3,0,12"; it must not be empty.
   static void saveShuffleArray(std::vector<int> deck);
   // The four groups in group order, shuffled with a generator seeded from the calendar time.

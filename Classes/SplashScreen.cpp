@@ -1,6 +1,7 @@
 #include "SplashScreen.h"
 
 #include "GameLayer.h"
+#include "GameSlide.h"
 #include "Utils.h"
 #include "engine/scene/Sprite.h"
 #include "engine/textures/TextureCache.h"
@@ -18,6 +19,8 @@ void SplashScreen::doInit() {
     addChild(splash, 0);
   }
   scheduleOnce([this](float elapsed) { transitionToMainMenu(elapsed); }, "transitionToMainMenu", kShowSeconds);
+  // The play scene deals its first picture as it comes in: decode it during the splash.
+  GameSlide::prefetchNextPicture();
 }
 
 void SplashScreen::transitionToMainMenu(float elapsed) {

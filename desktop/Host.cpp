@@ -21,6 +21,7 @@
 #include "engine/render/DeferredRenderBackend.h"
 #include "engine/render/SoftwareRenderBackend.h"
 #include "engine/render/WindowRenderer.h"
+#include "engine/textures/TextureCache.h"
 
 namespace desktop {
 namespace {
@@ -115,6 +116,8 @@ int Host::run() {
     if (window) backend = engine::createWindowRenderBackend(*window);
     if (!backend) return kFailed;  // the window or the renderer said why, before any service spoke
     device = std::make_unique<WindowDevice>(*window);
+    // A window waits between frames: time to decode the next picture before it is dealt.
+    engine::TextureCache::instance().setPrefetching(true);
     // A plain frame at once: the window is not left empty while the splash picture is decoded.
     backend->beginFrame(255, 255, 255);
     backend->endFrame();
