@@ -451,7 +451,14 @@ std::unique_ptr<BackendTexture> SoftwareRenderBackend::adoptTexture(Image&& imag
 }
 
 void SoftwareRenderBackend::setRetained(bool retained) {
-  if (retained && !retained_) back_ = front_;  // the last finished frame stands until drawn over
+  if (retained == retained_) return;
+  // One buffer holds the frame while retained: the last finished one stands until drawn over.
+  if (retained) {
+    back_.swap(front_);
+    front_ = {};
+  } else {
+    front_ = back_;
+  }
   retained_ = retained;
 }
 
