@@ -1,5 +1,6 @@
 #include "desktop/Host.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -210,12 +211,14 @@ int Host::loop(engine::Engine& engine, HostDevice& device) {
   long frames = 0;
   FrameLog frameLog;
   while (!StopSignals::received() && device.pumpInput(engine) && deliverDueEvents(engine)) {
-    frameLog.time([&] { engine.frame(engine.frameInterval()); });
+    frameLog.time([&] { engine.frame(device.frameTime(engine.frameInterval())); });
     ++frames;
     if (engine.programEnded()) break;
     if (options_.frames && frames >= *options_.frames) break;
     if (endsWithScript && nextEvent_ >= script_.size()) break;
-    device.waitForNextFrame(engine.frameInterval());
+    double idle = engine.secondsUntilFrameNeeded();
+    if (nextEvent_ < script_.size()) idle = std::min(idle, std::max(0.0, script_[nextEvent_].time - engine.time()));
+    device.waitForNextFrame(engine.frameInterval(), idle);
   }
   if (!options_.statePath.empty() && !engine.writeStateFile(options_.statePath)) writeFailed_ = true;
   if (!options_.screenshotPath.empty() && !engine.writeScreenshot(options_.screenshotPath)) writeFailed_ = true;

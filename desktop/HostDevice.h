@@ -13,8 +13,11 @@ class HostDevice {
   virtual ~HostDevice() = default;
   // Delivers pending input to the engine; false once the user asked to close the program.
   virtual bool pumpInput(engine::Engine& engine) = 0;
-  // Returns when the next frame, `interval` seconds after the last, is due.
-  virtual void waitForNextFrame(double interval) = 0;
+  // Returns when the next frame, `interval` seconds after the last, is due; or, when nothing
+  // needs drawing for `idle` seconds, when input comes or that time is up.
+  virtual void waitForNextFrame(double interval, double idle) = 0;
+  // The frame time of the frame about to run, in seconds.
+  virtual double frameTime(double interval) = 0;
 };
 
 }  // namespace desktop

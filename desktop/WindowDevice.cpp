@@ -1,5 +1,7 @@
 #include "desktop/WindowDevice.h"
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "engine/app/Engine.h"
@@ -28,8 +30,34 @@ bool WindowDevice::pumpInput(engine::Engine& engine) {
   return open;
 }
 
-void WindowDevice::waitForNextFrame(double interval) {
+namespace {
+// The longest sleep while nothing moves: work that arrives without input (a finished download)
+// is still seen within it. While the frame loop is stopped only leaving the background matters.
+constexpr double kLongestIdleWait = 0.25;
+constexpr double kLongestStoppedWait = 1.0;
+// A frame is never longer than this: a process suspended for a while must not fast-forward
+// every animation on its return.
+constexpr double kLongestFrame = 0.25;
+}  // namespace
+
+double WindowDevice::frameTime(double interval) {
+  const auto now = std::chrono::steady_clock::now();
+  const double elapsed = std::chrono::duration<double>(now - lastStart_).count();
+  lastStart_ = now;
+  if (!started_) {
+    started_ = true;
+    return interval;
+  }
+  return std::min(elapsed, kLongestFrame);
+}
+
+void WindowDevice::waitForNextFrame(double interval, double idle) {
   using Clock = std::chrono::steady_clock;
+  if (idle > interval) {
+    window_.waitForEvent(std::isinf(idle) ? kLongestStoppedWait : std::min(idle, kLongestIdleWait));
+    lastFrame_ = Clock::now();
+    return;
+  }
   const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
   const auto due = lastFrame_ + step;
   const auto now = Clock::now();

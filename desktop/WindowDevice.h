@@ -1,7 +1,8 @@
 #pragma once
 // The desktop window as the host's device: mouse as one finger, Escape as the back key,
 // minimise and restore as background and foreground, closing as the end of the program;
-// frames paced in real time. Main thread only.
+// frames paced in real time, frame time from the clock, and no frames while nothing moves
+// (the process then sleeps until input or the next timer). Main thread only.
 #include <chrono>
 
 #include "desktop/HostDevice.h"
@@ -17,11 +18,14 @@ class WindowDevice : public HostDevice {
   // The window must outlive the device.
   explicit WindowDevice(engine::SdlWindow& window);
   bool pumpInput(engine::Engine& engine) override;
-  void waitForNextFrame(double interval) override;
+  void waitForNextFrame(double interval, double idle) override;
+  double frameTime(double interval) override;
 
  private:
   engine::SdlWindow& window_;
-  std::chrono::steady_clock::time_point lastFrame_;
+  std::chrono::steady_clock::time_point lastFrame_;  // when the last frame was due
+  std::chrono::steady_clock::time_point lastStart_;  // when the last frame started
+  bool started_ = false;
 };
 
 }  // namespace desktop

@@ -56,6 +56,13 @@ int ActionManager::actionCount(const Node* target) const {
   return found == byTarget_.end() ? 0 : static_cast<int>(found->second->actions.size());
 }
 
+bool ActionManager::hasRunningActions() const {
+  for (const auto& entry : order_) {
+    if (!entry->removed && !entry->actions.empty() && entry->target->isRunning()) return true;
+  }
+  return false;
+}
+
 void ActionManager::update(double dt) {
   std::vector<std::shared_ptr<Entry>> targets = order_;
   for (const auto& entry : targets) {

@@ -32,6 +32,8 @@ class ActionManager {
   // already had actions and comes later in the order, else in the next; actions removed
   // meanwhile do nothing more.
   void update(double dt);
+  // Whether any node of the running scene has an action under way.
+  bool hasRunningActions() const;
   // Drops everything (engine shutdown, tests).
   void clear();
 

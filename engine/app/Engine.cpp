@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <limits>
 
 #include "engine/actions/ActionManager.h"
 #include "engine/app/Application.h"
@@ -166,6 +167,14 @@ void Engine::Impl::draw() {
   }
   queue.flush();
   renderer->endFrame();
+}
+
+double Engine::secondsUntilFrameNeeded() const {
+  SceneManager& scenes = SceneManager::instance();
+  if (!scenes.isFrameLoopRunning()) return std::numeric_limits<double>::infinity();
+  if (!impl_->input.empty() || scenes.isTransitionRunning() || ActionManager::instance().hasRunningActions())
+    return 0;
+  return Scheduler::instance().secondsUntilNextCall();
 }
 
 double Engine::frameInterval() const { return SceneManager::instance().frameInterval(); }

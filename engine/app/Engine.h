@@ -41,6 +41,11 @@ class Engine {
   // While the frame loop is stopped only the frame-start hooks run; nothing advances or draws.
   void frame(double dt);
 
+  // How long the host may wait for input before another frame is needed, in seconds: 0 while
+  // something moves (an action, a scene change, queued input), else until the next scheduled
+  // callback; infinity when nothing is scheduled or the frame loop is stopped.
+  double secondsUntilFrameNeeded() const;
+
   // The frame interval the game asked for (seconds); 1/60 by default.
   double frameInterval() const;
   // Frames run and frame time advanced since launch.

@@ -102,6 +102,10 @@ void SdlWindow::toFrame(int windowX, int windowY, float& x, float& y) const {
   y = float(double(windowY - rect.y) * frameHeight_ / rect.height);
 }
 
+void SdlWindow::waitForEvent(double seconds) {
+  SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(seconds * 1000)));
+}
+
 std::vector<WindowEvent> SdlWindow::pollEvents() {
   std::vector<WindowEvent> events;
   SDL_Event event;

@@ -1,6 +1,7 @@
 #include "engine/scheduler/Scheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/base/Log.h"
 #include "engine/scene/Node.h"
@@ -87,6 +88,15 @@ void Scheduler::update(double dt) {
     std::function<void(float)> callback = entry->callback;
     callback(elapsed);
   }
+}
+
+double Scheduler::secondsUntilNextCall() const {
+  double next = std::numeric_limits<double>::infinity();
+  for (const auto& entry : entries_) {
+    if (entry->cancelled || !entry->target->isRunning()) continue;
+    next = std::min(next, std::max(0.0, entry->untilNext));
+  }
+  return next;
 }
 
 void Scheduler::clear() {

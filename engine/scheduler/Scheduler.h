@@ -30,6 +30,9 @@ class Scheduler {
   // order they were scheduled.
   void update(double dt);
   void clear();
+  // Seconds of frame time until the next callback of a running node is due (0 when one is due
+  // now); infinity when none is scheduled.
+  double secondsUntilNextCall() const;
 
  private:
   struct Entry {
