@@ -4,6 +4,7 @@
 #include <cmath>
 #include <thread>
 
+#include "desktop/StopSignals.h"
 #include "engine/app/Engine.h"
 #include "engine/render/SdlWindow.h"
 
@@ -35,6 +36,7 @@ namespace {
 // is still seen within it. While the frame loop is stopped only leaving the background matters.
 constexpr double kLongestIdleWait = 0.25;
 constexpr double kLongestStoppedWait = 1.0;
+constexpr double kSignalSlice = 0.1;
 // A frame is never longer than this: a process suspended for a while must not fast-forward
 // every animation on its return.
 constexpr double kLongestFrame = 0.25;
@@ -54,7 +56,13 @@ double WindowDevice::frameTime(double interval) {
 void WindowDevice::waitForNextFrame(double interval, double idle) {
   using Clock = std::chrono::steady_clock;
   if (idle > interval) {
-    window_.waitForEvent(std::isinf(idle) ? kLongestStoppedWait : std::min(idle, kLongestIdleWait));
+    // In slices: SDL resumes its wait after a signal, and a stop signal must end the run soon.
+    double left = std::isinf(idle) ? kLongestStoppedWait : std::min(idle, kLongestIdleWait);
+    while (left > 0 && !StopSignals::received()) {
+      const double slice = std::min(left, kSignalSlice);
+      if (window_.waitForEvent(slice)) break;
+      left -= slice;
+    }
     lastFrame_ = Clock::now();
     return;
   }

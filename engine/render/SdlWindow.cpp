@@ -102,8 +102,8 @@ void SdlWindow::toFrame(int windowX, int windowY, float& x, float& y) const {
   y = float(double(windowY - rect.y) * frameHeight_ / rect.height);
 }
 
-void SdlWindow::waitForEvent(double seconds) {
-  SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(seconds * 1000)));
+bool SdlWindow::waitForEvent(double seconds) {
+  return SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(seconds * 1000))) == 1;
 }
 
 std::vector<WindowEvent> SdlWindow::pollEvents() {

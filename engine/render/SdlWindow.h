@@ -44,9 +44,9 @@ class SdlWindow {
   // button and moves while it is held become one finger. Minimising while the finger is down
   // cancels it first.
   std::vector<WindowEvent> pollEvents();
-  // Returns when an event is queued or after `seconds`, whichever comes first; the event stays
-  // queued for pollEvents.
-  void waitForEvent(double seconds);
+  // Returns when an event is queued (true) or after `seconds` (false), whichever comes first;
+  // the event stays queued for pollEvents.
+  bool waitForEvent(double seconds);
 
   // The frame's place in the window now: the largest centred rectangle of the frame's aspect.
   WindowRect frameRect() const;
