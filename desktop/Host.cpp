@@ -119,6 +119,8 @@ int Host::run() {
     device = std::make_unique<WindowDevice>(*window);
     // A window waits between frames: time to decode the next picture before it is dealt.
     engine::TextureCache::instance().setPrefetching(true);
+    // Pictures larger than the screen are kept at the size they are drawn.
+    engine::TextureCache::instance().setCoverSize(window->frameWidth(), window->frameHeight());
     // A plain frame at once: the window is not left empty while the splash picture is decoded.
     backend->beginFrame(255, 255, 255);
     backend->endFrame();

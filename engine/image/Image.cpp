@@ -1,5 +1,7 @@
 #include "engine/image/Image.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -389,6 +391,82 @@ bool Image::saveToFile(const std::string& path, bool withAlpha) const {
     ENGINE_LOGE(kTag, "%s: cannot replace: %s", path.c_str(), strerror(error));
     return false;
   }
+  return true;
+}
+
+namespace {
+
+// For each destination index, the source indices it covers and their weights (summing to 65536).
+struct Tap {
+  int first;
+  std::vector<uint32_t> weights;
+};
+
+std::vector<Tap> areaTaps(int from, int to) {
+  std::vector<Tap> taps(static_cast<size_t>(to));
+  const double step = double(from) / to;
+  for (int j = 0; j < to; ++j) {
+    const double start = j * step, end = (j + 1) * step;
+    Tap& tap = taps[size_t(j)];
+    tap.first = static_cast<int>(start);
+    const int last = std::min(from - 1, static_cast<int>(std::ceil(end)) - 1);
+    uint32_t total = 0;
+    for (int i = tap.first; i <= last; ++i) {
+      const double covered = std::min(end, i + 1.0) - std::max(start, double(i));
+      const uint32_t w = static_cast<uint32_t>(std::lround(covered / step * 65536));
+      tap.weights.push_back(w);
+      total += w;
+    }
+    tap.weights.back() += 65536 - total;  // rounding lands on the last tap
+  }
+  return taps;
+}
+
+}  // namespace
+
+bool Image::opaque() const {
+  for (size_t i = 3; i < pixels_.size(); i += 4) {
+    if (pixels_[i] != 255) return false;
+  }
+  return !pixels_.empty();
+}
+
+bool Image::shrinkOpaqueTo(int width, int height) {
+  if (width <= 0 || height <= 0 || width > width_ || height > height_ || !opaque()) return false;
+  if (width == width_ && height == height_) return true;
+  const std::vector<Tap> across = areaTaps(width_, width), down = areaTaps(height_, height);
+  // Across each row into 16.16 fixed point, then down each column.
+  std::vector<uint32_t> rows(size_t(width) * size_t(height_) * 3);
+  for (int y = 0; y < height_; ++y) {
+    const uint8_t* src = pixels_.data() + size_t(y) * size_t(width_) * 4;
+    uint32_t* dst = rows.data() + size_t(y) * size_t(width) * 3;
+    for (int x = 0; x < width; ++x) {
+      const Tap& tap = across[size_t(x)];
+      uint64_t sum[3] = {0, 0, 0};
+      for (size_t k = 0; k < tap.weights.size(); ++k) {
+        const uint8_t* p = src + size_t(tap.first + int(k)) * 4;
+        for (int c = 0; c < 3; ++c) sum[c] += uint64_t(p[c]) * tap.weights[k];
+      }
+      for (int c = 0; c < 3; ++c) dst[size_t(x) * 3 + size_t(c)] = static_cast<uint32_t>(sum[c]);
+    }
+  }
+  std::vector<uint8_t> out(size_t(width) * size_t(height) * 4);
+  for (int y = 0; y < height; ++y) {
+    const Tap& tap = down[size_t(y)];
+    uint8_t* dst = out.data() + size_t(y) * size_t(width) * 4;
+    for (int x = 0; x < width; ++x) {
+      uint64_t sum[3] = {0, 0, 0};
+      for (size_t k = 0; k < tap.weights.size(); ++k) {
+        const uint32_t* p = rows.data() + (size_t(tap.first + int(k)) * size_t(width) + size_t(x)) * 3;
+        for (int c = 0; c < 3; ++c) sum[c] += uint64_t(p[c]) * tap.weights[k];
+      }
+      for (int c = 0; c < 3; ++c) dst[size_t(x) * 4 + size_t(c)] = static_cast<uint8_t>((sum[c] + (1ull << 31)) >> 32);
+      dst[size_t(x) * 4 + 3] = 255;
+    }
+  }
+  pixels_ = std::move(out);
+  width_ = width;
+  height_ = height;
   return true;
 }
 

@@ -29,6 +29,13 @@ class Image {
   // so a failed save leaves an existing file untouched. False with one log line on failure.
   bool saveToFile(const std::string& path, bool withAlpha = true) const;
 
+  // Whether every pixel is opaque.
+  bool opaque() const;
+  // Makes the picture smaller by averaging the area each new pixel covers. Only for opaque
+  // pictures (the average then needs no weighting by alpha) and never larger than it is;
+  // false, changing nothing, otherwise.
+  bool shrinkOpaqueTo(int width, int height);
+
   bool empty() const { return pixels_.empty(); }
   int width() const { return width_; }
   int height() const { return height_; }

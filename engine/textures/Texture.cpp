@@ -8,7 +8,8 @@
 
 namespace engine {
 
-Texture* Texture::create(RenderBackend& backend, Image image, const std::string& path) {
+Texture* Texture::create(RenderBackend& backend, Image image, const std::string& path, int logicalWidth,
+                         int logicalHeight) {
   const char* label = path.empty() ? "<generated>" : path.c_str();
   if (image.empty()) {
     ENGINE_LOGE("texture", "no pixels to upload for %s", label);
@@ -24,8 +25,8 @@ Texture* Texture::create(RenderBackend& backend, Image image, const std::string&
   auto* texture = new (std::nothrow) Texture();
   if (!texture) return nullptr;
   texture->backend_ = std::move(uploaded);
-  texture->width_ = width;
-  texture->height_ = height;
+  texture->width_ = logicalWidth > 0 ? logicalWidth : width;
+  texture->height_ = logicalHeight > 0 ? logicalHeight : height;
   texture->path_ = path;
   texture->autorelease();
   return texture;

@@ -18,7 +18,10 @@ class Texture : public RefCounted {
   // Uploads `image` through `backend`. Autoreleased; null (one log line naming `path`) when
   // the image is empty or the backend refuses it. `path` is the full path it came from, or
   // empty for generated pictures.
-  static Texture* create(RenderBackend& backend, Image image, const std::string& path);
+  // `logicalWidth` x `logicalHeight` is the size the texture counts as (its size in points
+  // comes from it) when the pixels were shrunk for drawing; 0 for the image's own size.
+  static Texture* create(RenderBackend& backend, Image image, const std::string& path, int logicalWidth = 0,
+                         int logicalHeight = 0);
 
   const BackendTexture* backendTexture() const { return backend_.get(); }
   int pixelWidth() const { return width_; }

@@ -1,6 +1,7 @@
 #include "engine/textures/TextureCache.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
@@ -8,6 +9,17 @@
 #include "engine/textures/Texture.h"
 
 namespace engine {
+// Shrunk to what covers a frame of coverWidth x coverHeight when opaque and larger than that.
+TextureCache::Decoded TextureCache::fitToCover(Image image, int coverWidth, int coverHeight) {
+  Decoded out{std::move(image)};
+  out.width = out.image.width();
+  out.height = out.image.height();
+  if (coverWidth <= 0 || coverHeight <= 0 || out.width <= 0 || out.height <= 0) return out;
+  const double scale = std::max(double(coverWidth) / out.width, double(coverHeight) / out.height);
+  if (scale >= 1) return out;
+  out.image.shrinkOpaqueTo(static_cast<int>(std::ceil(out.width * scale)), static_cast<int>(std::ceil(out.height * scale)));
+  return out;
+}
 
 TextureCache& TextureCache::instance() {
   static TextureCache cache;
@@ -42,15 +54,18 @@ Texture* TextureCache::load(const std::string& name) {
     ENGINE_LOGE("texture", "no renderer to upload %s", path.c_str());
     return nullptr;
   }
-  Image image;
-  bool decoded = false;
+  Decoded decoded;
   if (auto ahead = pending_.find(path); ahead != pending_.end()) {
-    image = ahead->second.get();
+    decoded = ahead->second.get();
     pending_.erase(ahead);
-    decoded = !image.empty();
   }
-  if (!decoded) decoded = image.initWithFile(path);
-  Texture* texture = decoded ? Texture::create(*backend_, std::move(image), path) : nullptr;
+  if (decoded.image.empty()) {
+    Image image;
+    if (image.initWithFile(path)) decoded = fitToCover(std::move(image), coverWidth_, coverHeight_);
+  }
+  Texture* texture = decoded.image.empty()
+                         ? nullptr
+                         : Texture::create(*backend_, std::move(decoded.image), path, decoded.width, decoded.height);
   if (!texture) {  // Image or Texture logged why
     failed_.insert(name);
     failed_.insert(path);
@@ -64,11 +79,11 @@ void TextureCache::prefetch(const std::string& name) {
   if (!prefetching_ || !backend_ || failed_.count(name)) return;
   std::string path = FileSystem::instance().fullPath(name);
   if (path.empty() || textures_.count(path) || failed_.count(path) || pending_.count(path)) return;
-  pending_[path] = std::async(std::launch::async, [path] {
+  pending_[path] = std::async(std::launch::async, [path, w = coverWidth_, h = coverHeight_] {
     LogSilence quiet;  // a failure is met again, and logged, by load()
     Image image;
-    if (!image.initWithFile(path)) image = Image();
-    return image;
+    if (!image.initWithFile(path)) return Decoded{};
+    return fitToCover(std::move(image), w, h);
   });
 }
 

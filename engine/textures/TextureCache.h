@@ -40,6 +40,14 @@ class TextureCache {
   void prefetch(const std::string& name);
   // Off by default: a run that steps frames without pacing has no idle time to decode in.
   void setPrefetching(bool on) { prefetching_ = on; }
+  // When set, an opaque picture larger than what covers a frame of this many pixels is kept
+  // at the size that covers it (the texture still counts as its full size): no picture of the
+  // game is drawn larger than that, so the pixels beyond would only be sampled away every
+  // frame. 0 x 0 (the default) keeps every picture as it is.
+  void setCoverSize(int width, int height) {
+    coverWidth_ = width;
+    coverHeight_ = height;
+  }
   // Names (full paths) being decoded or decoded and not yet loaded; for tests.
   size_t prefetched() const { return pending_.size(); }
 
@@ -55,6 +63,12 @@ class TextureCache {
   size_t size() const { return textures_.size(); }
 
  private:
+  // A decoded picture, and the size the texture counts as (its own before any shrinking).
+  struct Decoded {
+    Image image;
+    int width = 0, height = 0;
+  };
+  static Decoded fitToCover(Image image, int coverWidth, int coverHeight);
   std::string keyFor(const std::string& nameOrPath) const;
 
   RenderBackend* backend_ = nullptr;
@@ -63,7 +77,8 @@ class TextureCache {
   // otherwise log once per dot and be read and decoded again each time.
   std::set<std::string> failed_;
   bool prefetching_ = false;
-  std::map<std::string, std::future<Image>> pending_;  // full path -> the decode under way
+  int coverWidth_ = 0, coverHeight_ = 0;
+  std::map<std::string, std::future<Decoded>> pending_;  // full path -> the decode under way
 };
 
 }  // namespace engine

@@ -22,6 +22,7 @@
 #include "engine/scene/SystemLabel.h"
 #include "engine/text/SystemFont.h"
 #include "engine/base/Log.h"
+#include "engine/textures/Texture.h"
 #include "engine/textures/TextureCache.h"
 #include "tests/engine/AssetDir.h"
 
@@ -295,6 +296,28 @@ TEST_F(StateTest, PrefetchedPicturesLoadAsWithoutAndFailuresLogOnTheLoad) {
   EXPECT_EQ(img->contentSize().width, 20);
   EXPECT_EQ(cache.prefetched(), 0u);
   cache.setPrefetching(false);
+  engine->frame(1.0 / 60.0);
+}
+
+// With a cover size set, an opaque picture larger than what covers the frame keeps only the
+// pixels that cover it, and still counts as its full size; a translucent one stays whole.
+TEST_F(StateTest, PicturesLargerThanTheFrameAreKeptAtTheSizeThatCoversIt) {
+  auto& cache = engine::TextureCache::instance();
+  cache.setCoverSize(683, 384);
+  assets.picture("wide.png", 2049, 1024);  // covers at 0.375: 769 x 384
+  std::vector<uint8_t> clear(1000 * 1000 * 4, 0);
+  engine::Image translucent;
+  ASSERT_TRUE(translucent.initWithPixels(1000, 1000, clear));
+  ASSERT_TRUE(translucent.saveToFile(assets.root() + "/clear.png"));
+  engine::Texture* wide = cache.load("wide.png");
+  engine::Texture* glass = cache.load("clear.png");
+  ASSERT_TRUE(wide && glass);
+  EXPECT_EQ(wide->backendTexture()->width(), 769);
+  EXPECT_EQ(wide->backendTexture()->height(), 384);
+  EXPECT_EQ(wide->pixelWidth(), 2049);
+  EXPECT_EQ(wide->pixelHeight(), 1024);
+  EXPECT_EQ(glass->backendTexture()->width(), 1000);
+  cache.setCoverSize(0, 0);
   engine->frame(1.0 / 60.0);
 }
 

@@ -165,3 +165,32 @@ TEST_F(ImageTest, FailedSaveLeavesTheOldFile) {
 }
 
 }  // namespace
+
+// Shrinking averages the area each new pixel covers: whole blocks exactly, a uniform picture
+// stays uniform at any ratio; pictures with transparency and growth are refused unchanged.
+TEST(ImageShrink, AveragesTheCoveredArea) {
+  Image blocks;
+  const std::vector<uint8_t> four = {0, 0, 0, 255, 100, 40, 8, 255, 200, 0, 0, 255, 60, 20, 4, 255,
+                                     20, 0, 0, 255, 0, 0, 0, 255, 40, 8, 0, 255, 0, 0, 0, 255};
+  ASSERT_TRUE(blocks.initWithPixels(4, 2, four));
+  ASSERT_TRUE(blocks.shrinkOpaqueTo(2, 1));
+  EXPECT_EQ(blocks.pixels(), (std::vector<uint8_t>{30, 10, 2, 255, 75, 7, 1, 255}));
+
+  Image uniform;
+  ASSERT_TRUE(uniform.initWithPixels(7, 5, [] {
+    std::vector<uint8_t> p(7 * 5 * 4);
+    for (size_t i = 0; i < p.size(); i += 4) p[i] = 91, p[i + 1] = 17, p[i + 2] = 203, p[i + 3] = 255;
+    return p;
+  }()));
+  ASSERT_TRUE(uniform.shrinkOpaqueTo(3, 2));
+  for (size_t i = 0; i < uniform.pixels().size(); i += 4)
+    EXPECT_EQ((std::vector<uint8_t>(uniform.pixels().begin() + long(i), uniform.pixels().begin() + long(i) + 4)),
+              (std::vector<uint8_t>{91, 17, 203, 255}));
+
+  Image translucent;
+  ASSERT_TRUE(translucent.initWithPixels(2, 2, std::vector<uint8_t>(16, 128)));
+  EXPECT_FALSE(translucent.shrinkOpaqueTo(1, 1));
+  EXPECT_FALSE(uniform.shrinkOpaqueTo(4, 2)) << "never larger";
+  EXPECT_EQ(translucent.width(), 2);
+  EXPECT_EQ(uniform.width(), 3);
+}
