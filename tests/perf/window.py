@@ -8,10 +8,12 @@ network (a network namespace of its own):
   for the slower peer), and from there:
   0 s   -> 6 s idle on the play screen: CPU from /proc (covers two of the first dot's pulses)
   7 s   -> 10 deals 2.5 s apart (the arrow), frame times from DOTGAME_FRAME_LOG
-  33 s  -> a finger traced 5 s at 60 Hz over the dots of the picture on screen: CPU
+  33 s  -> a finger traced 5 s at 60 Hz over the dots of the picture on screen (the game
+           writes where they lie with its script's state line): CPU
   45 s  -> peak resident memory (VmHWM), then the back key ends the game
 The peer gets the same session without the deals (it has no arrow), its finger on its own dots.
 usage: window.py XPROBE ASSETS ROUNDS OUT.json SUBJECT...   SUBJECT = name=dotgame:PATH | name=peer:ARGS
+WINDOW_SHOTS=DIR keeps a screenshot of each run right after the drag.
 """
 import json
 import os
@@ -31,7 +33,7 @@ for spec in sys.argv[5:]:
     subjects.append((name, kind, arg))
 
 WIDTH, HEIGHT = 1366, 768
-EPOCH = 1700000000  # a fixed deck: the same pictures in every run
+EPOCH = 1700000000  # the calendar the game sees starts here in every run
 DEALS, DEAL_GAP = 10, 2.5
 ARROW = (1284, 691)  # the arrow button, window pixels
 # The peer's first level (number_sequence at 1366x768): dots 1..4 and back, never the last.
@@ -64,48 +66,39 @@ def probe(*args):
     subprocess.run([xprobe, *map(str, args)], check=True)
 
 
-def dots_of_deals(host, data):
-    """Dot 1.. of the picture on screen after each deal, from a headless run of the same deck."""
-    script = os.path.join(data, "deals.txt")
-    lines = ["4.5 state %s/deal0.json" % data]
-    for i in range(1, DEALS + 1):
-        t = 4.5 + i
-        lines += ["%.2f down %d %d" % (t, *ARROW), "%.2f up %d %d" % (t + 0.05, *ARROW),
-                  "%.2f state %s/deal%d.json" % (t + 0.5, data, i)]
-    lines.append("%.2f quit" % (4.5 + DEALS + 1))
-    with open(script, "w") as f:
-        f.write("\n".join(lines) + "\n")
-    subprocess.run(NO_NETWORK + [host, "--headless", "--assets", assets, "--data-dir", os.path.join(data, "d"),
-                                 "--epoch", str(EPOCH), "--locale", "en_US.UTF-8", "--script", script],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    result = []
-    for i in range(DEALS + 1):
-        state = json.load(open("%s/deal%d.json" % (data, i)))
-        dots = []
+def dots_on_screen(state_path):
+    """Dot 1.. of the picture on the active page, in window pixels, just inside each dot's reach."""
+    state = json.load(open(state_path))
+    dots = []
 
-        def walk(node):
-            if node["class"] == "GameScreen" and node.get("active"):
-                for child in node["children"]:
-                    if child["class"] == "TrazelPoint":
-                        x, y = child["worldPosition"]
-                        dots.append((child["number"], x + 4, HEIGHT - y - 4))  # inside the reach
+    def walk(node):
+        if node["class"] == "GameScreen" and node.get("active"):
             for child in node["children"]:
-                walk(child)
+                if child["class"] == "TrazelPoint":
+                    x, y = child["worldPosition"]
+                    dots.append((child["number"], x + 4, HEIGHT - y - 4))
+        for child in node["children"]:
+            walk(child)
 
-        walk(state["scene"])
-        result.append([(x, y) for _, x, y in sorted(dots)])
-    return result
+    walk(state["scene"])
+    return [(x, y) for _, x, y in sorted(dots)]
 
 
-def session(kind, arg, path):
+def session(kind, arg):
     home = tempfile.mkdtemp(prefix="window-")
     env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=home, XDG_CONFIG_HOME=home + "/.config",
                XDG_DATA_HOME=home + "/.local/share", XDG_CACHE_HOME=home + "/.cache")
     frame_log = os.path.join(home, "frames.log")
+    state_path = os.path.join(home, "before-drag.json")
     if kind == "dotgame":
         env["DOTGAME_FRAME_LOG"] = frame_log
+        # The game says where the dots of the picture on screen lie once the deals are done
+        # (frame time runs about with the clock from spawn); the far line only keeps the script open.
+        script = os.path.join(home, "script.txt")
+        with open(script, "w") as f:
+            f.write("%.1f state %s\n100000 state %s\n" % (5 + 31, state_path, state_path))
         cmd = [arg, "--assets", assets, "--data-dir", home + "/data", "--epoch", str(EPOCH),
-               "--locale", "en_US.UTF-8", "--size", "%dx%d" % (WIDTH, HEIGHT)]
+               "--locale", "en_US.UTF-8", "--size", "%dx%d" % (WIDTH, HEIGHT), "--script", script]
     else:
         # The peer's first-run greeting is skipped as by a second start; its sounds are off.
         os.makedirs(home + "/.config/gcompris")
@@ -137,9 +130,19 @@ def session(kind, arg, path):
             deal_times.append(time.monotonic_ns())
             probe("click", *ARROW)
     sleep_until(ready + 33)
+    if kind == "dotgame":
+        while not os.path.exists(state_path) and time.monotonic() < ready + 60:
+            time.sleep(0.05)  # a build whose frame time lags the clock says it later
+        time.sleep(0.2)
+        dots = dots_on_screen(state_path)[:-1]  # all but the last, out and back: never completed
+        path = dots + dots[-2:0:-1]
+    else:
+        path = PEER_PATH
     c0 = cpu_seconds(game.pid)
     probe("drag", 60, 5, *("%d,%d" % p for p in path))
     figures["dragCpuSeconds"] = cpu_seconds(game.pid) - c0
+    if os.environ.get("WINDOW_SHOTS"):  # to look at: the traced lines should be on screen
+        probe("shot", os.path.join(os.environ["WINDOW_SHOTS"], "%s-after-drag.png" % kind))
 
     sleep_until(ready + 45)
     figures["peakRssMiB"] = status_kib(game.pid, "VmHWM") / 1024
@@ -169,22 +172,11 @@ def session(kind, arg, path):
     return figures
 
 
-work = tempfile.mkdtemp(prefix="window-deals-")
-paths = {}
-for name, kind, arg in subjects:
-    if kind == "dotgame":
-        deals = dots_of_deals(arg, work)
-        dots = deals[DEALS][:-1]  # all but the last dot, out and back: the picture is never completed
-        paths[name] = dots + dots[-2:0:-1]
-    else:
-        paths[name] = PEER_PATH
-shutil.rmtree(work, ignore_errors=True)
-
 results = {name: [] for name, _, _ in subjects}
 for r in range(rounds):
     order = subjects[r % len(subjects):] + subjects[:r % len(subjects)]  # who goes first rotates
     for name, kind, arg in order:
-        figures = session(kind, arg, paths[name])
+        figures = session(kind, arg)
         results[name].append(figures)
         print("round %d %-16s %s" % (r + 1, name, " ".join(
             "%s=%.3g" % (k, v) for k, v in figures.items() if v is not None)), flush=True)

@@ -6,6 +6,7 @@
 # usage: tests/perf/window.sh [ROUNDS]
 #   DOTGAME_BASELINE=PATH/dotgame   also runs that build of the game in the same series
 #   WINDOW_PEER_MODES="gl sw"       the peer's renderers to run (default both)
+#   WINDOW_SHOTS=DIR                 a screenshot of each run after its drag
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
