@@ -2,8 +2,8 @@
 // One retained reference to a reference-counted object, held for as long as the handle holds
 // it: the handle retains what it is given and releases it when it lets go (reset, reassignment,
 // destruction). RefVector does the same for arrays. T derives from RefCounted. A class may hold
-// a Ref<T> to a T it only declares if its constructors and destructor are defined where T is
-// complete. Main thread only.
+// a Ref<T> to a T it only declares as long as its destructor and the constructors in use are
+// compiled where T is complete (defined in its source file, or used only there). Main thread only.
 //
 //   Ref<Texture> texture_;       // a member kept across frames
 //   texture_ = newTexture;       // retains the new one, then releases the old one
