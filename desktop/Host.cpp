@@ -184,6 +184,8 @@ class FrameLog {
   FrameLog() {
     const char* path = std::getenv("DOTGAME_FRAME_LOG");
     if (path && *path) file_ = std::fopen(path, "w");
+    // Line by line: whoever watches the file sees each frame as soon as it has run.
+    if (file_) std::setvbuf(file_, nullptr, _IOLBF, 0);
   }
   ~FrameLog() {
     if (file_) std::fclose(file_);

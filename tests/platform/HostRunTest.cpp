@@ -81,7 +81,14 @@ class HostRunTest : public ::testing::Test {
         // The launch's last line says the frame loop is about to run.
         for (int i = 0; i < 600 && readText(errPath).find("Scale factor") == std::string::npos; ++i)
           usleep(50 * 1000);
-        usleep(200 * 1000);
+        // With a frame log, the signal waits for the first frame however slow the machine is.
+        std::string frameLog;
+        for (const std::string& change : env)
+          if (change.rfind("DOTGAME_FRAME_LOG=", 0) == 0) frameLog = change.substr(change.find('=') + 1);
+        if (frameLog.empty())
+          usleep(200 * 1000);
+        else
+          for (int i = 0; i < 600 && readText(frameLog).empty(); ++i) usleep(50 * 1000);
         kill(pid, stopSignal);
       }
       int status = 0;
@@ -302,10 +309,11 @@ TEST_F(HostRunTest, StopSignalsEndARunAfterItsFilesAreWritten) {
     fs::remove(state);
     fs::remove(shot);
     std::vector<std::string> args = headless({"--size", "640x384", "--state", state.string(), "--screenshot", shot.string()});
-    std::vector<std::string> env;
+    std::vector<std::string> env{"DOTGAME_FRAME_LOG=" + (dir_ / "frames.log").string()};
+    fs::remove(dir_ / "frames.log");
     if (c.window) {
       args.erase(args.begin());
-      env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+      env.insert(env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     }
     const RunResult result = run(args, env, c.signal);
     EXPECT_EQ(result.status, 128 + c.signal) << result.err;
