@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Builds the C libraries of the web build (SDL2, SDL2_mixer with its MP3 decoder, SDL2_ttf with
+# FreeType, zlib, libpng, libjpeg-turbo, SQLite) for WebAssembly from Debian's source packages,
+# pinned to the versions below, into a prefix outside the tree. The prefix is keyed on the pins
+# and on this script, so a second run finds it complete and does nothing.
+# Prints the prefix on its last line. Needs emscripten, dpkg-dev and tclsh (deps/web.apt).
+#   web/deps/build.sh [--print-prefix]   (--print-prefix: only print where the prefix would be)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+# Source package = version, as the configured archive serves them. zlib and libpng are held at
+# these versions because newer security versions are listed but cannot always be fetched.
+pins=(
+  zlib=1:1.2.13.dfsg-1
+  libpng1.6=1.6.39-2+deb12u5
+  libjpeg-turbo=1:2.1.5-2
+  freetype=2.12.1+dfsg-5+deb12u4
+  libsdl2=2.26.5+dfsg-1
+  libsdl2-mixer=2.6.2+dfsg-2
+  libsdl2-ttf=2.20.1+dfsg-2
+  sqlite3=3.40.1-2+deb12u2
+)
+
+cache=${DOTGAME_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/dotgame-web}
+key=$( (printf '%s\n' "${pins[@]}"; cat "$0") | sha256sum | cut -c1-16)
+prefix=$cache/prefix-$key
+if [ "${1:-}" = "--print-prefix" ]; then echo "$prefix"; exit 0; fi
+if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
+
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+jobs=${DOTGAME_JOBS:-$(nproc)}
+started=$(date +%s)
+
+"$here/sources.sh"
+downloads=$cache/sources
+work=$cache/work-$key
+# Work trees of other keys are leftovers of interrupted runs; prefixes of other keys are kept.
+rm -rf "$cache"/work-* "$prefix"
+mkdir -p "$downloads" "$work" "$prefix/include" "$prefix/lib"
+
+for pin in "${pins[@]}"; do
+  name=${pin%%=*}
+  version=${pin#*=}
+  plain=${version#*:}  # file names carry no epoch
+  if [ ! -f "$downloads/${name}_${plain}.dsc" ]; then
+    (cd "$downloads" && apt-get source --download-only -qq "$pin" >/dev/null)
+  fi
+  dpkg-source --no-check -x "$downloads/${name}_${plain}.dsc" "$work/$name" >/dev/null
+done
+
+cflags=(-O2 -I"$prefix/include")
+# CMake projects: the emulator runs try_run checks under plain node (emcmake's default flags
+# are refused by newer node), and libraries are looked up in the prefix only.
+cmake_common=(
+  -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix"
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$here/node-emulator.sh"
+)
+emcmake_build() {  # source dir, extra cmake arguments...
+  local src=$1; shift
+  emcmake cmake -S "$src" -B "$src/build" "${cmake_common[@]}" "$@" >"$src/configure.log" 2>&1 \
+    || { tail -30 "$src/configure.log"; exit 1; }
+  cmake --build "$src/build" -j "$jobs" >"$src/build.log" 2>&1 || { tail -30 "$src/build.log"; exit 1; }
+  cmake --install "$src/build" >/dev/null
+}
+# Compiles the given C files (relative to the source dir) into one static library.
+compile_lib() {  # source dir, library name, flags..., -- files...
+  local src=$1 lib=$2; shift 2
+  local flags=()
+  while [ "$1" != "--" ]; do flags+=("$1"); shift; done
+  shift
+  local objs=()
+  for f in "$@"; do
+    local o=$src/obj/${f//\//_}.o
+    mkdir -p "$src/obj"
+    objs+=("$o")
+    echo "emcc ${cflags[*]} ${flags[*]} -c $src/$f -o $o"
+  done | xargs -P "$jobs" -I{} sh -c '{}'
+  emar rcs "$prefix/lib/$lib" "${objs[@]}"
+}
+
+# zlib: its CMake file wants a file the Debian source drops; the library is a handful of C files.
+src=$work/zlib
+# As zlib's configure does on a system with unistd.h.
+sed -i 's/^#ifdef HAVE_UNISTD_H\(.*\) may be/#if 1\1 was/' "$src/zconf.h"
+compile_lib "$src" libz.a -- adler32.c compress.c crc32.c deflate.c gzclose.c gzlib.c gzread.c gzwrite.c \
+  infback.c inffast.c inflate.c inftrees.c trees.c uncompr.c zutil.c
+cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"
+
+# libpng: with its prebuilt configuration header, no configure step is needed.
+src=$work/libpng1.6
+cp "$src/scripts/pnglibconf.h.prebuilt" "$src/pnglibconf.h"
+compile_lib "$src" libpng16.a -DPNG_ARM_NEON_OPT=0 -- png.c pngerror.c pngget.c pngmem.c pngpread.c pngread.c \
+  pngrio.c pngrtran.c pngrutil.c pngset.c pngtrans.c pngwio.c pngwrite.c pngwtran.c pngwutil.c
+ln -sf libpng16.a "$prefix/lib/libpng.a"
+cp "$src/png.h" "$src/pngconf.h" "$src/pnglibconf.h" "$prefix/include/"
+
+# SQLite: the amalgamation is generated from the source tree with the host's compiler and tclsh.
+src=$work/sqlite3
+(cd "$src" && mkdir -p host && cd host && ../configure --disable-tcl >/dev/null 2>&1 && make -j "$jobs" sqlite3.c >/dev/null 2>&1) \
+  || { echo "web deps: generating the SQLite amalgamation failed"; exit 1; }
+compile_lib "$src/host" libsqlite3.a -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_MEMSTATUS=0 \
+  -- sqlite3.c
+cp "$src/host/sqlite3.h" "$prefix/include/"
+
+# libjpeg-turbo: no SIMD in WebAssembly.
+emcmake_build "$work/libjpeg-turbo" -DWITH_SIMD=0 -DENABLE_SHARED=0 -DENABLE_STATIC=1 -DWITH_TURBOJPEG=0 \
+  -DCMAKE_INSTALL_LIBDIR="$prefix/lib" -DCMAKE_INSTALL_INCLUDEDIR="$prefix/include"
+
+# FreeType against the zlib above (its own copy of zlib would clash), nothing else.
+emcmake_build "$work/freetype" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
+  -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
+
+# SDL2: static and without threads (the page runs on the browser's main thread).
+emcmake_build "$work/libsdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
+
+# SDL2_mixer with only its built-in MP3 decoder (and WAV, which needs nothing).
+src=$work/libsdl2-mixer
+compile_lib "$src" libSDL2_mixer.a -I"$prefix/include/SDL2" -I"$src/include" -I"$src/src" -I"$src/src/codecs" \
+  -DMUSIC_MP3_DRMP3 -DMUSIC_WAV -- \
+  src/effect_position.c src/effect_stereoreverse.c src/effects_internal.c src/mixer.c src/music.c src/utils.c \
+  src/codecs/load_aiff.c src/codecs/load_voc.c src/codecs/mp3utils.c src/codecs/music_drmp3.c src/codecs/music_wav.c
+cp "$src/include/SDL_mixer.h" "$prefix/include/SDL2/"
+
+# SDL2_ttf on the FreeType above, without HarfBuzz.
+src=$work/libsdl2-ttf
+compile_lib "$src" libSDL2_ttf.a -I"$prefix/include/SDL2" -I"$prefix/include/freetype2" -DTTF_USE_HARFBUZZ=0 -- SDL_ttf.c
+cp "$src/SDL_ttf.h" "$prefix/include/SDL2/"
+
+rm -rf "$work"
+touch "$prefix/.complete"
+echo "web deps: built in $(( $(date +%s) - started )) s" >&2
+echo "$prefix"
