@@ -1,0 +1,173 @@
+#include "web/WebHost.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+
+#include "engine/app/Application.h"
+#include "engine/app/Engine.h"
+#include "engine/base/Log.h"
+#include "engine/files/FileSystem.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/render/SdlRenderBackend.h"
+#include "engine/render/SdlWindow.h"
+#include "engine/storage/KeyValueStore.h"
+#include "web/BrowserStore.h"
+#include "web/WebBackends.h"
+
+extern "C" {
+void dotgame_android_app_init(void* env);
+int web_window_width();
+int web_window_height();
+void web_language(char* buffer, int size);
+void web_watch_back();
+void web_page_event(const char* name, double value);
+}
+
+namespace web {
+namespace {
+
+constexpr const char* kTag = "host";
+// Where the page's files are: the data preloaded into the module, and the writable directory
+// whose store is kept in the browser's storage.
+constexpr const char* kAssetRoot = "/assets";
+constexpr const char* kWritableDir = "/data/";
+constexpr const char* kStoreFile = "/data/store.sqlite3";
+// A frame never advances the game by more than this: after a stall (a busy tab, a debugger)
+// actions finish smoothly rather than jumping.
+constexpr double kMaxFrameSeconds = 0.1;
+
+WebHost* currentHost = nullptr;
+
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
+  if (currentHost) currentHost->visibilityChanged(event->hidden);
+  return EM_FALSE;
+}
+
+}  // namespace
+
+WebHost::WebHost() { currentHost = this; }
+
+WebHost::~WebHost() {
+  emscripten_cancel_main_loop();
+  engine_.reset();
+  window_.reset();
+  if (currentHost == this) currentHost = nullptr;
+}
+
+WebHost* WebHost::current() { return currentHost; }
+
+bool WebHost::start() {
+  if (!BrowserStore::install(kWritableDir, kStoreFile)) ENGINE_LOGW(kTag, "settings last for this visit only");
+
+  // The game lays itself out once, for a landscape screen; a portrait window shows it letterboxed.
+  int width = web_window_width(), height = web_window_height();
+  if (width < 64 || height < 64) width = 1280, height = 768;
+  if (height > width) std::swap(width, height);
+  window_ = engine::SdlWindow::open("dotgame", width, height);
+  std::unique_ptr<engine::RenderBackend> renderer;
+  if (window_) renderer = engine::SdlRenderBackend::create(*window_);
+  if (!renderer) {
+    ENGINE_LOGE(kTag, "no WebGL canvas could be made");
+    return false;
+  }
+  engine_ = std::make_unique<engine::Engine>(backends(std::move(renderer)), engine::AppIdentity{"dotgame", DOTGAME_VERSION});
+  engine::FileSystem& files = engine::FileSystem::instance();
+  files.setAssetRoot(kAssetRoot);
+  files.setWritableDir(kWritableDir);
+  char language[64] = {};
+  web_language(language, sizeof language);
+  engine::Platform::setLocale(language);
+  // Opened now, so a damaged file is set aside before the game reads its first switch.
+  if (!engine::KeyValueStore::instance().isPersistent()) ENGINE_LOGW(kTag, "the store keeps nothing");
+
+  dotgame_android_app_init(nullptr);
+  if (!engine::Application::instance()) {
+    ENGINE_LOGE(kTag, "the game's entry made no application");
+    return false;
+  }
+  if (!engine_->launch()) {
+    ENGINE_LOGE(kTag, "the game failed to launch");
+    return false;
+  }
+  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
+  web_watch_back();
+  lastFrame_ = clock_.steadySeconds();
+  // 0 frames a second: the browser's animation frames pace the loop.
+  emscripten_set_main_loop_arg(frameThunk, this, 0, EM_FALSE);
+  return true;
+}
+
+void WebHost::frameThunk(void* host) { static_cast<WebHost*>(host)->frame(); }
+
+void WebHost::frame() {
+  const double now = clock_.steadySeconds();
+  const double dt = std::clamp(now - lastFrame_, 0.0, kMaxFrameSeconds);
+  lastFrame_ = now;
+  for (const engine::WindowEvent& event : window_->pollEvents()) {
+    switch (event.kind) {
+      case engine::WindowEvent::Kind::PointerDown: engine_->touch(engine::TouchPhase::Began, event.x, event.y); break;
+      case engine::WindowEvent::Kind::PointerMove: engine_->touch(engine::TouchPhase::Moved, event.x, event.y); break;
+      case engine::WindowEvent::Kind::PointerUp: engine_->touch(engine::TouchPhase::Ended, event.x, event.y); break;
+      case engine::WindowEvent::Kind::PointerCancel:
+        engine_->touch(engine::TouchPhase::Cancelled, event.x, event.y);
+        break;
+      case engine::WindowEvent::Kind::Back: engine_->keyReleased(engine::kKeyBack); break;
+      // The tab's visibility stands for minimising; a page cannot be closed from inside.
+      case engine::WindowEvent::Kind::Minimised:
+      case engine::WindowEvent::Kind::Restored:
+      case engine::WindowEvent::Kind::Close: break;
+    }
+  }
+  engine_->frame(dt);
+  if (!firstFrameShown_) {
+    firstFrameShown_ = true;
+    web_page_event("first-frame", emscripten_get_now());
+  }
+  if (engine_->programEnded()) {
+    emscripten_cancel_main_loop();
+    web_page_event("ended", 0);
+  }
+}
+
+void WebHost::visibilityChanged(bool hidden) {
+  if (hidden == hidden_ || !engine_) return;
+  hidden_ = hidden;
+  if (hidden) {
+    engine_->enterBackground();
+  } else {
+    engine_->enterForeground();
+    lastFrame_ = clock_.steadySeconds();  // the hidden time is not frame time
+  }
+  // A hidden tab gets no animation frames: the event is consumed now, so the music stops now.
+  engine_->frame(0);
+}
+
+void WebHost::backPressed() {
+  if (engine_) engine_->keyReleased(engine::kKeyBack);
+}
+
+std::string WebHost::state() {
+  if (!engine_) return "null";
+  rapidjson::StringBuffer buffer;
+  engine::JsonWriter writer(buffer);
+  engine_->writeState(writer);
+  return buffer.GetString();
+}
+
+}  // namespace web
+
+extern "C" EMSCRIPTEN_KEEPALIVE void web_back_pressed() {
+  if (web::WebHost* host = web::WebHost::current()) host->backPressed();
+}
+
+// The game's whole state as JSON, for the page's tests and tools. The text stays valid until
+// the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* dotgame_state() {
+  static std::string text;
+  web::WebHost* host = web::WebHost::current();
+  text = host ? host->state() : "null";
+  return text.c_str();
+}

@@ -1,0 +1,45 @@
+#pragma once
+// One visit of the page: sets up the store, the canvas, the backends and the engine, runs the
+// game's entry and launch, then hands the frame loop to the browser (requestAnimationFrame).
+// The browser's events become the engine's: the canvas's touches and mouse (through the
+// window), the tab being hidden or shown as background and foreground, the back gesture as
+// the back key. Main thread only; one host per page.
+#include <memory>
+#include <string>
+
+#include "engine/platform/Clock.h"
+
+namespace engine {
+class Engine;
+class SdlWindow;
+}  // namespace engine
+
+namespace web {
+
+class WebHost {
+ public:
+  WebHost();
+  ~WebHost();
+  // False, with one log line, when the game cannot start (no WebGL, a failed launch).
+  bool start();
+  // The whole state as JSON (the engine's state writer).
+  std::string state();
+  // The browser's visibilitychange and back gesture.
+  void visibilityChanged(bool hidden);
+  void backPressed();
+
+  static WebHost* current();
+
+ private:
+  static void frameThunk(void* host);
+  void frame();
+
+  std::unique_ptr<engine::SdlWindow> window_;
+  std::unique_ptr<engine::Engine> engine_;
+  engine::SystemClock clock_;
+  double lastFrame_ = 0;
+  bool hidden_ = false;
+  bool firstFrameShown_ = false;
+};
+
+}  // namespace web

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the web version into build-web/site/: the C libraries for WebAssembly (cached outside
+# the tree, see web/deps/build.sh), the asset tree (from the normal build in build/), then the
+# engine, the game and the page with emscripten, in a build tree of its own.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+jobs=${DOTGAME_JOBS:-$(nproc)}
+
+prefix=$(web/deps/build.sh | tail -n 1)
+assets=${DOTGAME_ASSETS_DIR:-$PWD/build/assets}
+if [ -z "${DOTGAME_ASSETS_DIR:-}" ]; then
+  if [ ! -f build/build.ninja ]; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  cmake --build build -j "$jobs" --target assets sounds
+fi
+emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOTGAME_WERROR=ON \
+  -DDOTGAME_WEB_PREFIX="$prefix" -DDOTGAME_ASSETS_DIR="$assets" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/web/deps/node-emulator.sh" >/dev/null
+cmake --build build-web -j "$jobs"
+echo "web: the site is in build-web/site/"
