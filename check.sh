@@ -34,4 +34,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDOTGAME_WERROR=ON \
 cmake --build build-asan -j "$jobs"
 echo "check: running the tests in build-asan/$long; the monkey alone takes some minutes"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# The web version: its own build tree (build-web/), played in headless Chromium.
+echo "check: building the web version in build-web/ and playing it in headless Chromium"
+web/check.sh
+
 echo "check: all passed"

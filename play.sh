@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds dotgame and starts it. Extra arguments go to the game.
+# ./play.sh --web builds the web version into build-web/site/ and serves it on 127.0.0.1.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -23,6 +24,10 @@ USAGE
 done
 
 ./setup.sh
+if [ "${1:-}" = "--web" ]; then
+  web/build.sh
+  exec node web/serve.mjs --root build-web/site --port "${DOTGAME_WEB_PORT:-8080}"
+fi
 # The same configuration as ./check.sh uses, so the one does not rebuild what the other built.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOTGAME_WERROR=ON
 cmake --build build

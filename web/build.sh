@@ -11,11 +11,11 @@ prefix=$(web/deps/build.sh | tail -n 1)
 assets=${DOTGAME_ASSETS_DIR:-$PWD/build/assets}
 if [ -z "${DOTGAME_ASSETS_DIR:-}" ]; then
   if [ ! -f build/build.ninja ]; then
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOTGAME_WERROR=ON >/dev/null
   fi
   cmake --build build -j "$jobs" --target assets sounds
 fi
-emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOTGAME_WERROR=ON \
+emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DDOTGAME_WERROR=ON \
   -DDOTGAME_WEB_PREFIX="$prefix" -DDOTGAME_ASSETS_DIR="$assets" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/web/deps/node-emulator.sh" >/dev/null
 cmake --build build-web -j "$jobs"

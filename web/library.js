@@ -82,6 +82,8 @@ mergeInto(LibraryManager.library, {
   },
 
   // Tells the page that frames are on screen, the game's end, and the store's acknowledgements.
+  // SDL's audio, built outside emscripten's own ports, calls these two library functions.
+  web_page_event__deps: ['$autoResumeAudioContext', '$dynCall'],
   web_page_event: function (namePtr, value) {
     var name = UTF8ToString(namePtr);
     if (Module.onGameEvent) Module.onGameEvent(name, value);

@@ -48,11 +48,12 @@ for pin in "${pins[@]}"; do
   dpkg-source --no-check -x "$downloads/${name}_${plain}.dsc" "$work/$name" >/dev/null
 done
 
-cflags=(-O2 -I"$prefix/include")
+# Optimised for size: the page's first download is what a phone on a slow connection waits for.
+cflags=(-Os -I"$prefix/include")
 # CMake projects: the emulator runs try_run checks under plain node (emcmake's default flags
 # are refused by newer node), and libraries are looked up in the prefix only.
 cmake_common=(
-  -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+  -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_SHARED_LIBS=OFF
   -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix"
   -DCMAKE_CROSSCOMPILING_EMULATOR="$here/node-emulator.sh"
 )
@@ -69,13 +70,11 @@ compile_lib() {  # source dir, library name, flags..., -- files...
   local flags=()
   while [ "$1" != "--" ]; do flags+=("$1"); shift; done
   shift
-  local objs=()
-  for f in "$@"; do
-    local o=$src/obj/${f//\//_}.o
-    mkdir -p "$src/obj"
-    objs+=("$o")
-    echo "emcc ${cflags[*]} ${flags[*]} -c $src/$f -o $o"
-  done | xargs -P "$jobs" -I{} sh -c '{}'
+  local objs=() f
+  mkdir -p "$src/obj"
+  for f in "$@"; do objs+=("$src/obj/${f//\//_}.o"); done
+  for f in "$@"; do echo "emcc ${cflags[*]} ${flags[*]} -c $src/$f -o $src/obj/${f//\//_}.o"; done \
+    | xargs -P "$jobs" -I{} sh -c '{}'
   emar rcs "$prefix/lib/$lib" "${objs[@]}"
 }
 
@@ -99,7 +98,10 @@ cp "$src/png.h" "$src/pngconf.h" "$src/pnglibconf.h" "$prefix/include/"
 src=$work/sqlite3
 (cd "$src" && mkdir -p host && cd host && ../configure --disable-tcl >/dev/null 2>&1 && make -j "$jobs" sqlite3.c >/dev/null 2>&1) \
   || { echo "web deps: generating the SQLite amalgamation failed"; exit 1; }
+# One connection on one thread, rollback journal (no shared memory in the page), no extras.
 compile_lib "$src/host" libsqlite3.a -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_MEMSTATUS=0 \
+  -DSQLITE_OMIT_WAL -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_PROGRESS_CALLBACK \
+  -DSQLITE_OMIT_UTF16 -DSQLITE_OMIT_JSON -DSQLITE_OMIT_COMPLETE -DSQLITE_OMIT_TRACE -DSQLITE_DQS=0 \
   -- sqlite3.c
 cp "$src/host/sqlite3.h" "$prefix/include/"
 
@@ -107,13 +109,24 @@ cp "$src/host/sqlite3.h" "$prefix/include/"
 emcmake_build "$work/libjpeg-turbo" -DWITH_SIMD=0 -DENABLE_SHARED=0 -DENABLE_STATIC=1 -DWITH_TURBOJPEG=0 \
   -DCMAKE_INSTALL_LIBDIR="$prefix/lib" -DCMAKE_INSTALL_INCLUDEDIR="$prefix/include"
 
-# FreeType against the zlib above (its own copy of zlib would clash), nothing else.
+# FreeType against the zlib above (its own copy of zlib would clash), nothing else, and with
+# only the modules a TrueType font needs.
+cat >"$work/freetype/include/freetype/config/ftmodule.h" <<'MODULES'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+MODULES
 emcmake_build "$work/freetype" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
   -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
 
 # SDL2: static and without threads (the page runs on the browser's main thread).
-emcmake_build "$work/libsdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
+# Without the subsystems the game never opens.
+emcmake_build "$work/libsdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
+  -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF \
+  -DSDL_MISC=OFF -DSDL_DISKAUDIO=OFF -DSDL_DUMMYAUDIO=OFF -DSDL_DUMMYVIDEO=OFF -DSDL_OFFSCREEN=OFF
 
 # SDL2_mixer with only its built-in MP3 decoder (and WAV, which needs nothing).
 src=$work/libsdl2-mixer

@@ -155,7 +155,7 @@ export class Page {
 
   // The game's state (the engine's state writer, exported to the page).
   async state() {
-    const text = await this.evaluate("typeof Module !== 'undefined' && Module._dotgame_state ? Module.UTF8ToString(Module._dotgame_state()) : 'null'");
+    const text = await this.evaluate("window.dotgameFirstFrameMs && Module._dotgame_state ? Module.UTF8ToString(Module._dotgame_state()) : 'null'");
     return JSON.parse(text);
   }
 

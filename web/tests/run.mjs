@@ -1,0 +1,346 @@
+// The web build played in headless Chromium, as a child on a tablet would: the page served on
+// 127.0.0.1, touches and mouse sent through the DevTools protocol, and every check made on the
+// game's own state (the engine's state writer, exported to the page).
+//   node --experimental-websocket web/tests/run.mjs --site build-web/site --artifacts DIR
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { Browser, sleep } from './browser.mjs';
+import { startServer } from '../serve.mjs';
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : fallback; };
+const site = path.resolve(option('--site', 'build-web/site'));
+const artifacts = path.resolve(option('--artifacts', 'build-web/test-artifacts'));
+const only = option('--only', '');
+fs.rmSync(artifacts, { recursive: true, force: true });
+fs.mkdirSync(artifacts, { recursive: true });
+
+// ---- Reading the game's state ----
+function walk(node, visit) {
+  if (!node) return;
+  visit(node);
+  for (const child of node.children || []) walk(child, visit);
+}
+function nodesOf(root, className) {
+  const found = [];
+  walk(root, (n) => { if (n.class === className) found.push(n); });
+  return found;
+}
+function activeScreen(state) { return nodesOf(state.scene, 'GameScreen').find((s) => s.active && s.position[0] === 0); }
+// Both pages still (the swap's slide over) and dot 1 of the active one pulsing.
+function atRest(state) {
+  const screens = nodesOf(state.scene, 'GameScreen');
+  const active = activeScreen(state);
+  return active && screens.every((s) => s.runningActions === 0) && dotsOf(active).length > 0 && dotsOf(active)[0].flashing;
+}
+function dotsOf(screen) { return nodesOf(screen, 'TrazelPoint').sort((a, b) => a.number - b.number); }
+// Scene points (origin bottom left) to the page's CSS pixels: the tests run the page at the
+// game's own 1366 x 768, so the frame fills the window one to one.
+function toPage(state, [x, y]) {
+  const scale = state.metrics.frameSize[1] / state.metrics.visibleSize[1];
+  return [x * scale, state.metrics.frameSize[1] - y * scale];
+}
+function menuButtons(state) {
+  const menuLayer = nodesOf(state.scene, 'MenuLayer')[0];
+  const menu = nodesOf(menuLayer, 'Menu')[0];
+  const [sound, music, language] = nodesOf(menu, 'ImageButton');
+  return { menuLayer, sound, music, language };
+}
+function arrowButton(state) {
+  const arrow = nodesOf(state.scene, 'Menu').find((m) => m.tag === 1001);
+  return nodesOf(arrow, 'ImageButton')[0];
+}
+function effects(state) { return state.audio.journal.filter((e) => e.operation === 'playEffect').map((e) => e.file); }
+
+// ---- Driving the page ----
+async function tap(page, state, point, kind = 'touch') {
+  const [x, y] = toPage(state, point);
+  if (kind === 'touch') {
+    await page.touch('touchStart', x, y);
+    await sleep(40);
+    await page.touch('touchEnd', x, y);
+  } else {
+    await page.mouse('mousePressed', x, y);
+    await sleep(40);
+    await page.mouse('mouseReleased', x, y);
+  }
+}
+
+async function openGame(page, url) {
+  await page.navigate(url);
+  await page.waitFor('window.dotgameFirstFrameMs', { timeout: 90000, what: 'the first frame' });
+  return waitForPlay(page);
+}
+
+// The play scene with a dealt page at rest.
+async function waitForPlay(page) {
+  const deadline = Date.now() + 30000;
+  for (;;) {
+    const state = await page.state();
+    // The splash's slide is over (input is off while a transition runs) and dot 1 pulses.
+    const settled = state && state.scene && state.scene.class === 'Scene' && state.scene.children.some((c) => c.class === 'GameLayer');
+    const screen = settled && activeScreen(state);
+    if (screen && dotsOf(screen).length > 0 && screen.runningActions === 0 && dotsOf(screen)[0].flashing) return state;
+    if (Date.now() > deadline) throw new Error('the play scene did not come up');
+    await sleep(100);
+  }
+}
+
+async function waitForState(page, predicate, what, timeout = 15000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const state = await page.state();
+    if (state && predicate(state)) return state;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+// Traces every dot in number order with one finger, in small steps, then closes the line back
+// to dot 1 and moves on once more, which completes the picture.
+async function tracePicture(page, state) {
+  const dots = dotsOf(activeScreen(state)).map((d) => toPage(state, d.worldPosition));
+  const path = [...dots, dots[0]];
+  await page.touch('touchStart', ...path[0]);
+  for (let i = 1; i < path.length; ++i) {
+    const [x0, y0] = path[i - 1], [x1, y1] = path[i];
+    const steps = Math.max(2, Math.ceil(Math.hypot(x1 - x0, y1 - y0) / 12));
+    for (let s = 1; s <= steps; ++s) {
+      await page.touch('touchMove', x0 + ((x1 - x0) * s) / steps, y0 + ((y1 - y0) * s) / steps);
+      await sleep(8);
+    }
+  }
+  await page.touch('touchMove', path[0][0] + 15, path[0][1] + 15);
+  await page.touch('touchEnd', path[0][0] + 15, path[0][1] + 15);
+}
+
+// A loopback server for the more-games picture, with or without the CORS header a browser needs.
+function startIconServer(withCors) {
+  const png = fs.readFileSync(path.join(site, 'icon-192.png'));
+  const server = http.createServer((req, res) => {
+    const headers = { 'Content-Type': 'image/png', 'Content-Length': png.length };
+    if (withCors) headers['Access-Control-Allow-Origin'] = '*';
+    res.writeHead(200, headers);
+    res.end(png);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, url: `http://127.0.0.1:${server.address().port}/icon.png` })));
+}
+
+// Sends the page's requests for the more-games picture to `iconUrl` instead: the game's own
+// address stays in its string table, and nothing leaves the machine.
+async function rerouteIcon(page, iconUrl) {
+  await page.send('Fetch.enable', { patterns: [{ urlPattern: '*more-games/icon*' }] });
+  page.browser.listeners.push((m) => {
+    if (m.sessionId !== page.sessionId || m.method !== 'Fetch.requestPaused') return;
+    page.send('Fetch.continueRequest', { requestId: m.params.requestId, url: iconUrl }).catch(() => {});
+  });
+}
+
+// ---- The tests ----
+const tests = [];
+const test = (name, body) => tests.push({ name, body });
+
+let server, browser;
+
+test('the page loads, the splash gives way to the play scene and the picture is traced with touches', async () => {
+  const page = await browser.newPage();
+  let state = await openGame(page, server.url + '?nosw');
+  await page.screenshot(path.join(artifacts, '1-play-scene.png'));
+  const screen = activeScreen(state);
+  assert.ok(dotsOf(screen).length >= 3, 'a picture with dots is dealt');
+  assert.equal(state.audio.backend, 'sdl-mixer', 'the browser gave the page its audio');
+
+  await tracePicture(page, state);
+  state = await waitForState(page, (s) => {
+    const a = activeScreen(s);
+    return a && a.gameFinished && dotsOf(a).length === 0;
+  }, 'the finished picture', 20000);
+  const finished = activeScreen(state);
+  const picture = nodesOf(finished, 'MainImage')[0];
+  assert.equal(picture.opacity, 255, 'the finished picture has faded in');
+  assert.ok(picture.tappable, 'the finished picture answers taps');
+  const spoken = effects(state);
+  assert.ok(spoken.some((f) => f.endsWith(`/${picture.soundName}.mp3`)), `the name ${picture.soundName} was spoken (${spoken.slice(-3)})`);
+  assert.ok(spoken.some((f) => f.endsWith('click_01.mp3')), 'the dots clicked');
+  await page.screenshot(path.join(artifacts, '2-revealed.png'));
+  assert.deepEqual(page.exceptions, []);
+  await page.close();
+});
+
+test('the mouse deals the next picture and marks its first dot', async () => {
+  const page = await browser.newPage();
+  let state = await openGame(page, server.url + '?nosw');
+  const first = activeScreen(state).picture;
+  await tap(page, state, arrowButton(state).worldPosition, 'mouse');
+  state = await waitForState(page, (s) => atRest(s) && activeScreen(s).picture !== first, 'the next picture at rest');
+  const dot1 = dotsOf(activeScreen(state))[0];
+  const [x, y] = toPage(state, dot1.worldPosition);
+  await page.mouse('mousePressed', x, y);
+  state = await waitForState(page, (s) => dotsOf(activeScreen(s))[0].marked, 'dot 1 marked by the mouse');
+  await page.mouse('mouseReleased', x, y);
+  await page.close();
+});
+
+test('the language switches from the menu, and a reload continues the deck in that language', async () => {
+  const page = await browser.newPage();
+  let state = await openGame(page, server.url + '?nosw&lang=en');
+  const before = state.store.key_setting_language;
+  // Open the menu by its handle in the top right corner, then touch the language button.
+  const [w, h] = state.metrics.visibleSize;
+  await tap(page, state, [w - 60, h - 30]);
+  state = await waitForState(page, (s) => menuButtons(s).menuLayer.menuOpen && menuButtons(s).menuLayer.runningActions === 0, 'the open menu');
+  await page.screenshot(path.join(artifacts, '3-menu-open.png'));
+  await tap(page, state, menuButtons(state).language.worldPosition);
+  state = await waitForState(page, (s) => s.store.key_setting_language !== before, 'the stored language to change');
+  const language = state.store.key_setting_language;
+  // The browser's back gesture is the back key: it closes the menu and the page stays.
+  await page.evaluate('history.back()');
+  state = await waitForState(page, (s) => !menuButtons(s).menuLayer.menuOpen, 'back to close the menu');
+  assert.ok(!(await page.evaluate('!!Module.gameEnded')), 'the game is still running');
+
+  const deck = state.store.key_shuffle_array.split(',').map(Number);
+  const showing = activeScreen(state).picture;
+  await page.reload();
+  await page.waitFor('window.dotgameFirstFrameMs', { timeout: 90000, what: 'the first frame after the reload' });
+  state = await waitForPlay(page);
+  assert.equal(state.store.key_setting_language, language, 'the language survived the reload');
+  const next = activeScreen(state).picture;
+  assert.notEqual(next, showing, 'a new picture is dealt after the reload');
+  assert.equal(next, deck[0], 'the deal continues the stored deck');
+  assert.deepEqual(state.store.key_shuffle_array.split(',').map(Number), deck.slice(1));
+  // A tapped dot speaks its number from the new language's folder.
+  const dot = dotsOf(activeScreen(state))[1];
+  await tap(page, state, dot.worldPosition);
+  state = await waitForState(page, (s) => effects(s).length > 0, 'the spoken number');
+  const folder = language === 1 ? '/ru/' : '/en/';
+  assert.ok(effects(state).some((f) => f.includes(folder)), `numbers come from ${folder}: ${effects(state)}`);
+  await page.screenshot(path.join(artifacts, '4-after-reload.png'));
+  await page.close();
+});
+
+test('a tab closed or killed in the middle of dealing keeps every deal the store acknowledged', async () => {
+  for (const ending of ['close', 'crash']) {
+    const page = await browser.newPage();
+    let state = await openGame(page, server.url + '?nosw');
+    let acknowledged = state.store.key_shuffle_array;
+    // Deal over and over through the arrow; each deal writes the shortened deck.
+    const rounds = 4 + Math.floor(Math.random() * 4);
+    for (let i = 0; i < rounds; ++i) {
+      await tap(page, state, arrowButton(state).worldPosition);
+      await sleep(120 + Math.floor(Math.random() * 200));
+      state = await page.state();
+      acknowledged = state.store.key_shuffle_array;
+    }
+    // One more deal in flight, then the tab goes without warning.
+    await tap(page, state, arrowButton(state).worldPosition);
+    // A crashed renderer never answers the crash command itself.
+    if (ending === 'crash') page.send('Page.crash').catch(() => {});
+    else page.close().catch(() => {});
+    await sleep(500);
+    const reopened = await browser.newPage();
+    state = await openGame(reopened, server.url + '?nosw');
+    const stored = state.store.key_shuffle_array.split(',');
+    const acked = acknowledged.split(',');
+    // The reopened page dealt once more: its deck is the acknowledged one less at least one.
+    assert.ok(stored.length < acked.length, `${ending}: no acknowledged deal was lost (${stored.length} vs ${acked.length})`);
+    assert.deepEqual(stored, acked.slice(acked.length - stored.length), `${ending}: the stored deck is the acknowledged one, dealt on`);
+    assert.ok(!state.log.some((r) => /damaged|moved aside/i.test(r.message)), `${ending}: the database opened intact`);
+    await reopened.close().catch(() => {});
+  }
+});
+
+test('the more-games picture comes from a loopback server that allows the page, and opens the page in a tab', async () => {
+  const good = await startIconServer(true);
+  const bad = await startIconServer(false);
+  try {
+    // Without the CORS header the browser hands the game nothing: no button, one log line.
+    let page = await browser.newPage();
+    await rerouteIcon(page, bad.url);
+    let state = await openGame(page, server.url + '?nosw');
+    state = await waitForState(page, (s) => s.http.some((r) => r.state === 'completed'), 'the refused download');
+    assert.ok(!nodesOf(state.scene, 'Menu').some((m) => m.position[0] < 300 && m.tag !== 1001 && nodesOf(m, 'ImageButton').length === 1 &&
+      m.position[1] < 200), 'no more-games button without CORS');
+    await page.close();
+
+    page = await browser.newPage();
+    await rerouteIcon(page, good.url);
+    state = await openGame(page, server.url + '?nosw');
+    state = await waitForState(page, (s) => s.http.some((r) => r.state === 'completed' && r.success), 'the picture download');
+    const shelf = nodesOf(state.scene, 'AppsShelf')[0];
+    assert.equal(shelf.panel, 'parked');
+    // The button is the newest menu on the game layer, in the bottom left corner.
+    const button = nodesOf(state.scene, 'ImageButton').find((b) => b.worldPosition[0] < 300 && b.worldPosition[1] < 300);
+    assert.ok(button, 'the more-games button is on screen');
+    await page.screenshot(path.join(artifacts, '5-more-games-button.png'));
+    const opened = new Promise((resolve) => {
+      browser.listeners.push((m) => { if (m.method === 'Target.targetCreated' && m.params.targetInfo.type === 'page') resolve(m.params.targetInfo); });
+    });
+    await browser.send('Target.setDiscoverTargets', { discover: true });
+    await tap(page, state, button.worldPosition);
+    const tab = await Promise.race([opened, sleep(10000).then(() => null)]);
+    assert.ok(tab, 'the more-games page opened in a new tab');
+    state = await waitForState(page, (s) => nodesOf(s.scene, 'AppsShelf')[0].panel !== 'parked', 'the panel to slide up');
+    assert.ok(state.webViews.length > 0, 'a web view was made');
+    await page.screenshot(path.join(artifacts, '6-more-games-panel.png'));
+    await page.close();
+  } finally {
+    good.server.close();
+    bad.server.close();
+  }
+});
+
+test('a hidden tab pauses the music and a shown one resumes it', async () => {
+  const page = await browser.newPage();
+  let state = await openGame(page, server.url + '?nosw');
+  assert.ok(state.audio.music.playing && !state.audio.music.paused, 'music plays');
+  const setHidden = (hidden) => page.evaluate(`Object.defineProperty(document, 'hidden', { configurable: true, get: () => ${hidden} });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => '${hidden ? 'hidden' : 'visible'}' });
+    document.dispatchEvent(new Event('visibilitychange')); true`);
+  await setHidden(true);
+  state = await page.state();
+  assert.ok(state.audio.music.paused, 'the music paused as soon as the tab was hidden');
+  assert.equal(state.metrics.frameLoopRunning, false, 'the frame loop stopped');
+  await setHidden(false);
+  state = await waitForState(page, (s) => !s.audio.music.paused && s.metrics.frameLoopRunning, 'the music to resume');
+  await page.close();
+});
+
+test('the service worker keeps the game playable offline after the first visit', async () => {
+  const page = await browser.newPage();
+  await openGame(page, server.url);
+  await page.waitFor("navigator.serviceWorker.controller || navigator.serviceWorker.ready.then(() => caches.keys()).then((k) => k.length > 0)", { what: 'the service worker' });
+  await page.waitFor(`caches.keys().then((names) => Promise.all(names.map((n) => caches.open(n).then((c) => c.keys()))))
+    .then((lists) => lists.flat().some((r) => r.url.endsWith('dotgame.data')))`, { what: 'the data in the cache', timeout: 60000 });
+  await page.close();
+  await browser.send('Network.enable').catch(() => {});
+  const offline = await browser.newPage();
+  await offline.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  await openGame(offline, server.url);
+  await offline.screenshot(path.join(artifacts, '7-offline.png'));
+  await offline.close();
+});
+
+// ---- Running them ----
+let failed = 0;
+try {
+  server = await startServer({ root: site });
+  browser = await Browser.launch();
+  for (const t of tests) {
+    if (only && !only.split(',').some((o) => t.name.includes(o))) continue;
+    const started = Date.now();
+    try {
+      await t.body();
+      console.log(`ok   ${t.name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+    } catch (error) {
+      ++failed;
+      console.log(`FAIL ${t.name}\n     ${String(error.stack || error).split('\n').slice(0, 6).join('\n     ')}`);
+    }
+  }
+} finally {
+  if (browser) await browser.close();
+  if (server) server.server.close();
+}
+console.log(failed ? `${failed} of ${tests.length} web tests failed; screenshots in ${artifacts}` : `all web tests passed; screenshots in ${artifacts}`);
+process.exit(failed ? 1 : 0);
