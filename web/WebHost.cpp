@@ -121,7 +121,12 @@ void WebHost::frame() {
       case engine::WindowEvent::Kind::Close: break;
     }
   }
+  const double started = emscripten_get_now();
   engine_->frame(dt);
+  const double cost = emscripten_get_now() - started;
+  frameCostSum_ += cost;
+  frameCostMax_ = std::max(frameCostMax_, cost);
+  ++frameCostCount_;
   if (!firstFrameShown_) {
     firstFrameShown_ = true;
     web_page_event("first-frame", emscripten_get_now());
@@ -157,10 +162,26 @@ std::string WebHost::state() {
   return buffer.GetString();
 }
 
+std::string WebHost::takeFrameCosts() {
+  const double mean = frameCostCount_ ? frameCostSum_ / static_cast<double>(frameCostCount_) : 0;
+  std::string text = std::to_string(mean) + "," + std::to_string(frameCostMax_) + "," + std::to_string(frameCostCount_);
+  frameCostSum_ = frameCostMax_ = 0;
+  frameCostCount_ = 0;
+  return text;
+}
+
 }  // namespace web
 
 extern "C" EMSCRIPTEN_KEEPALIVE void web_back_pressed() {
   if (web::WebHost* host = web::WebHost::current()) host->backPressed();
+}
+
+// Frame costs since the last call (WebHost::takeFrameCosts); the text stays valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* dotgame_frame_costs() {
+  static std::string text;
+  web::WebHost* host = web::WebHost::current();
+  text = host ? host->takeFrameCosts() : "0,0,0";
+  return text.c_str();
 }
 
 // The game's whole state as JSON, for the page's tests and tools. The text stays valid until

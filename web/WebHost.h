@@ -30,6 +30,10 @@ class WebHost {
 
   static WebHost* current();
 
+  // The time the engine's frames took since the last call, as "mean,max,count" milliseconds
+  // (frames measured from input to drawn, without the browser's own compositing).
+  std::string takeFrameCosts();
+
  private:
   static void frameThunk(void* host);
   void frame();
@@ -40,6 +44,8 @@ class WebHost {
   double lastFrame_ = 0;
   bool hidden_ = false;
   bool firstFrameShown_ = false;
+  double frameCostSum_ = 0, frameCostMax_ = 0;
+  long frameCostCount_ = 0;
 };
 
 }  // namespace web
