@@ -4,18 +4,19 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/app/Application.h"
 #include "engine/app/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
-#include "engine/platform/Platform.h"
+#include "engine/platform/Services.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/SdlRenderBackend.h"
 #include "engine/render/SdlWindow.h"
-#include "engine/storage/KeyValueStore.h"
+#include "engine/webview/WebView.h"
 #include "web/BrowserStore.h"
-#include "web/WebBackends.h"
+#include "web/BrowserWebViewBackend.h"
 
 extern "C" {
 void dotgame_android_app_init(void* env);
@@ -53,6 +54,7 @@ WebHost::WebHost() { currentHost = this; }
 WebHost::~WebHost() {
   emscripten_cancel_main_loop();
   engine_.reset();
+  if (servicesStarted_) engine::stopServices();
   window_.reset();
   if (currentHost == this) currentHost = nullptr;
 }
@@ -61,9 +63,23 @@ WebHost* WebHost::current() { return currentHost; }
 
 bool WebHost::start() {
   if (!BrowserStore::install(kWritableDir, kStoreFile)) ENGINE_LOGW(kTag, "settings last for this visit only");
+  engine::FileSystem& files = engine::FileSystem::instance();
+  files.setAssetRoot(kAssetRoot);
+  files.setWritableDir(kWritableDir);
+  char language[64] = {};
+  web_language(language, sizeof language);
+  engine::ServicesConfig config;
+  config.locale = language;
+  // A service that cannot start (no sound, no storage) says so itself; the game plays on.
+  engine::startServices(config);
+  servicesStarted_ = true;
+  // The more-games page opens in a tab of its own.
+  engine::WebView::setBackend(std::make_unique<BrowserWebViewBackend>());
 
   // The game lays itself out once, for a landscape screen; a portrait window shows it letterboxed.
   int width = web_window_width(), height = web_window_height();
+  // The page's canvas is the one display; naming it keeps the desktop's display probe away.
+  setenv("SDL_VIDEODRIVER", "emscripten", 0);
   if (width < 64 || height < 64) width = 1280, height = 768;
   if (height > width) std::swap(width, height);
   window_ = engine::SdlWindow::open("dotgame", width, height);
@@ -73,16 +89,7 @@ bool WebHost::start() {
     ENGINE_LOGE(kTag, "no WebGL canvas could be made");
     return false;
   }
-  engine_ = std::make_unique<engine::Engine>(backends(std::move(renderer)), engine::AppIdentity{"dotgame", DOTGAME_VERSION});
-  engine::FileSystem& files = engine::FileSystem::instance();
-  files.setAssetRoot(kAssetRoot);
-  files.setWritableDir(kWritableDir);
-  char language[64] = {};
-  web_language(language, sizeof language);
-  engine::Platform::setLocale(language);
-  // Opened now, so a damaged file is set aside before the game reads its first switch.
-  if (!engine::KeyValueStore::instance().isPersistent()) ENGINE_LOGW(kTag, "the store keeps nothing");
-
+  engine_ = std::make_unique<engine::Engine>(std::move(renderer));
   dotgame_android_app_init(nullptr);
   if (!engine::Application::instance()) {
     ENGINE_LOGE(kTag, "the game's entry made no application");
@@ -94,7 +101,7 @@ bool WebHost::start() {
   }
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
   web_watch_back();
-  lastFrame_ = clock_.steadySeconds();
+  lastFrame_ = emscripten_get_now() / 1000.0;
   // 0 frames a second: the browser's animation frames pace the loop.
   emscripten_set_main_loop_arg(frameThunk, this, 0, EM_FALSE);
   return true;
@@ -103,7 +110,7 @@ bool WebHost::start() {
 void WebHost::frameThunk(void* host) { static_cast<WebHost*>(host)->frame(); }
 
 void WebHost::frame() {
-  const double now = clock_.steadySeconds();
+  const double now = emscripten_get_now() / 1000.0;
   const double dt = std::clamp(now - lastFrame_, 0.0, kMaxFrameSeconds);
   lastFrame_ = now;
   for (const engine::WindowEvent& event : window_->pollEvents()) {
@@ -144,7 +151,7 @@ void WebHost::visibilityChanged(bool hidden) {
     engine_->enterBackground();
   } else {
     engine_->enterForeground();
-    lastFrame_ = clock_.steadySeconds();  // the hidden time is not frame time
+    lastFrame_ = emscripten_get_now() / 1000.0;  // the hidden time is not frame time
   }
   // A hidden tab gets no animation frames: the event is consumed now, so the music stops now.
   engine_->frame(0);

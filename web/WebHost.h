@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "engine/platform/Clock.h"
 
 namespace engine {
 class Engine;
@@ -40,8 +39,8 @@ class WebHost {
 
   std::unique_ptr<engine::SdlWindow> window_;
   std::unique_ptr<engine::Engine> engine_;
-  engine::SystemClock clock_;
-  double lastFrame_ = 0;
+  bool servicesStarted_ = false;
+  double lastFrame_ = 0;  // seconds on the page's monotonic clock
   bool hidden_ = false;
   bool firstFrameShown_ = false;
   double frameCostSum_ = 0, frameCostMax_ = 0;

@@ -15,7 +15,7 @@ if [ -z "${DOTGAME_ASSETS_DIR:-}" ]; then
   fi
   cmake --build build -j "$jobs" --target assets sounds
 fi
-emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DDOTGAME_WERROR=ON \
+emcmake cmake -S . -B build-web -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=MinSizeRel -DDOTGAME_WERROR=ON \
   -DDOTGAME_WEB_PREFIX="$prefix" -DDOTGAME_ASSETS_DIR="$assets" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/web/deps/node-emulator.sh" >/dev/null
 cmake --build build-web -j "$jobs"

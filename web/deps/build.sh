@@ -38,13 +38,44 @@ work=$cache/work-$key
 rm -rf "$cache"/work-* "$prefix"
 mkdir -p "$downloads" "$work" "$prefix/include" "$prefix/lib"
 
+# apt's download user cannot write into a cache under root's home; as root, apt downloads itself.
+apt_source=(apt-get source --download-only -qq)
+if [ "$(id -u)" -eq 0 ]; then apt_source+=(-o APT::Sandbox::User=root); fi
+
+# Fetches one source package at the pinned version. Where the archive no longer serves that
+# revision, the newest revision it lists of the same upstream version stands in, with a warning
+# (the sources are the same release with distribution patches). Anything else stops the build
+# with the versions the archive has, so the pins can be mended.
+fetch_source() {  # name version
+  local name=$1 version=$2 upstream candidates=() v plain log
+  upstream=${version#*:}
+  upstream=${upstream%-*}
+  candidates+=("$version")
+  while read -r v; do
+    [ "$v" = "$version" ] && continue
+    v_upstream=${v#*:}
+    [ "${v_upstream%-*}" = "$upstream" ] && candidates+=("$v")
+  done < <(apt-cache showsrc "$name" 2>/dev/null | sed -n 's/^Version: //p' | sort -u -r -V)
+  for v in "${candidates[@]}"; do
+    plain=${v#*:}  # file names carry no epoch
+    if [ -f "$downloads/${name}_${plain}.dsc" ]; then echo "$plain"; return 0; fi
+    log=$(cd "$downloads" && "${apt_source[@]}" "$name=$v" 2>&1 >/dev/null) && [ -f "$downloads/${name}_${plain}.dsc" ] && {
+      [ "$v" != "$version" ] && echo "web deps: warning: $name $version cannot be fetched; using $v of the same release" >&2
+      echo "$plain"
+      return 0
+    }
+    echo "web deps: fetching $name $v failed: $(echo "$log" | grep -v 'unsandboxed' | tail -n 2 | tr '\n' ' ')" >&2
+  done
+  echo "web deps: error: no source of $name $upstream can be fetched from the configured archive." >&2
+  echo "web deps: the archive lists: $(apt-cache showsrc "$name" 2>/dev/null | sed -n 's/^Version: //p' | sort -u | tr '\n' ' ')" >&2
+  echo "web deps: check the deb-src entries (web/deps/sources.sh) and the network, or update the pins in $0." >&2
+  return 1
+}
+
 for pin in "${pins[@]}"; do
   name=${pin%%=*}
-  version=${pin#*=}
-  plain=${version#*:}  # file names carry no epoch
-  if [ ! -f "$downloads/${name}_${plain}.dsc" ]; then
-    (cd "$downloads" && apt-get source --download-only -qq "$pin" >/dev/null)
-  fi
+  plain=$(fetch_source "$name" "${pin#*=}") || exit 1
+  echo "$name $plain" >>"$prefix/versions.txt"
   dpkg-source --no-check -x "$downloads/${name}_${plain}.dsc" "$work/$name" >/dev/null
 done
 

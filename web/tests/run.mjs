@@ -128,14 +128,26 @@ function startIconServer(withCors) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, url: `http://127.0.0.1:${server.address().port}/icon.png` })));
 }
 
-// Sends the page's requests for the more-games picture to `iconUrl` instead: the game's own
-// address stays in its string table, and nothing leaves the machine.
-async function rerouteIcon(page, iconUrl) {
-  await page.send('Fetch.enable', { patterns: [{ urlPattern: '*more-games/icon*' }] });
-  page.browser.listeners.push((m) => {
-    if (m.sessionId !== page.sessionId || m.method !== 'Fetch.requestPaused') return;
-    page.send('Fetch.continueRequest', { requestId: m.params.requestId, url: iconUrl }).catch(() => {});
-  });
+// The shipped string tables hold no more-games addresses: before the game starts, the page's
+// copies are given the loopback server's (the module's file system is ready, main has not run).
+async function useShelfAddresses(page, iconUrl, siteUrl) {
+  const setup = `(() => {
+    let module;
+    Object.defineProperty(window, 'Module', { configurable: true, get: () => module, set: (m) => {
+      module = m;
+      const before = m.onRuntimeInitialized;
+      m.onRuntimeInitialized = () => {
+        for (const file of ['/assets/json/en.json', '/assets/json/ru.json']) {
+          const table = JSON.parse(FS.readFile(file, { encoding: 'utf8' }));
+          table.APPS_SHELF_ICON_URL_ANDROID = ${JSON.stringify(iconUrl)};
+          table.APPS_SHELF_SITE_URL_ANDROID = ${JSON.stringify(siteUrl)};
+          FS.writeFile(file, JSON.stringify(table));
+        }
+        if (before) before();
+      };
+    } });
+  })()`;
+  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: setup });
 }
 
 // ---- The tests ----
@@ -257,15 +269,16 @@ test('the more-games picture comes from a loopback server that allows the page, 
   try {
     // Without the CORS header the browser hands the game nothing: no button, one log line.
     let page = await browser.newPage();
-    await rerouteIcon(page, bad.url);
+    await useShelfAddresses(page, bad.url, bad.url.replace('icon.png', 'games.html'));
     let state = await openGame(page, server.url + '?nosw');
     state = await waitForState(page, (s) => s.http.some((r) => r.state === 'completed'), 'the refused download');
+    assert.ok(state.http.every((r) => !r.success), 'the browser handed over nothing without CORS');
     assert.ok(!nodesOf(state.scene, 'Menu').some((m) => m.position[0] < 300 && m.tag !== 1001 && nodesOf(m, 'ImageButton').length === 1 &&
       m.position[1] < 200), 'no more-games button without CORS');
     await page.close();
 
     page = await browser.newPage();
-    await rerouteIcon(page, good.url);
+    await useShelfAddresses(page, good.url, good.url.replace('icon.png', 'games.html'));
     state = await openGame(page, server.url + '?nosw');
     state = await waitForState(page, (s) => s.http.some((r) => r.state === 'completed' && r.success), 'the picture download');
     const shelf = nodesOf(state.scene, 'AppsShelf')[0];
@@ -281,7 +294,8 @@ test('the more-games picture comes from a loopback server that allows the page, 
     await tap(page, state, button.worldPosition);
     const tab = await Promise.race([opened, sleep(10000).then(() => null)]);
     assert.ok(tab, 'the more-games page opened in a new tab');
-    state = await waitForState(page, (s) => nodesOf(s.scene, 'AppsShelf')[0].panel !== 'parked', 'the panel to slide up');
+    assert.ok(tab.url === '' || tab.url.endsWith('/games.html'), `the tab shows the shelf's page (${tab.url})`);
+    state = await waitForState(page, (s) => nodesOf(s.scene, 'AppsShelf')[0].panel === 'open', 'the panel to slide up');
     assert.ok(state.webViews.length > 0, 'a web view was made');
     await page.screenshot(path.join(artifacts, '6-more-games-panel.png'));
     await page.close();
