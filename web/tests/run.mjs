@@ -287,14 +287,21 @@ test('the more-games picture comes from a loopback server that allows the page, 
     const button = nodesOf(state.scene, 'ImageButton').find((b) => b.worldPosition[0] < 300 && b.worldPosition[1] < 300);
     assert.ok(button, 'the more-games button is on screen');
     await page.screenshot(path.join(artifacts, '5-more-games-button.png'));
+    // Discovery first reports the tabs already open; only one opened by the tap counts.
+    const before = new Set((await browser.send('Target.getTargets')).targetInfos.map((t) => t.targetId));
     const opened = new Promise((resolve) => {
-      browser.listeners.push((m) => { if (m.method === 'Target.targetCreated' && m.params.targetInfo.type === 'page') resolve(m.params.targetInfo); });
+      browser.listeners.push((m) => {
+        if (!/^Target\.target(Created|InfoChanged)$/.test(m.method)) return;
+        const info = m.params.targetInfo;
+        if (info.type === 'page' && !before.has(info.targetId) && info.url.endsWith('/games.html')) resolve(info);
+      });
     });
     await browser.send('Target.setDiscoverTargets', { discover: true });
     await tap(page, state, button.worldPosition);
     const tab = await Promise.race([opened, sleep(10000).then(() => null)]);
-    assert.ok(tab, 'the more-games page opened in a new tab');
-    assert.ok(tab.url === '' || tab.url.endsWith('/games.html'), `the tab shows the shelf's page (${tab.url})`);
+    assert.ok(tab, "the shelf's page opened in a new tab");
+    await browser.send('Target.setDiscoverTargets', { discover: false });
+    await browser.send('Target.closeTarget', { targetId: tab.targetId }).catch(() => {});
     state = await waitForState(page, (s) => nodesOf(s.scene, 'AppsShelf')[0].panel === 'open', 'the panel to slide up');
     assert.ok(state.webViews.length > 0, 'a web view was made');
     await page.screenshot(path.join(artifacts, '6-more-games-panel.png'));
