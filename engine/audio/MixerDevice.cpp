@@ -14,10 +14,14 @@ bool deviceOpen = false;
 
 // ALSA's library prints every failed step of its configuration straight to standard error: on
 // a machine without a sound card, eight lines or more ahead of SDL's one reason, which says all
-// a player needs. They are dropped.
+// a player needs. They are dropped. ALSA is Linux's: elsewhere (a browser) there is nothing to
+// quieten and no library to load.
+#ifdef __linux__
 extern "C" void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 void quietAlsa() {
+#ifdef __linux__
   static bool done = false;
   if (done) return;
   done = true;
@@ -27,6 +31,7 @@ void quietAlsa() {
   using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
   using SetHandler = int (*)(Handler);
   if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(ignoreAlsaMessage);
+#endif
 }
 
 }  // namespace
