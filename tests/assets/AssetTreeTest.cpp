@@ -207,6 +207,32 @@ TEST_F(AssetTree, DotListsKeepTheRules) {
   EXPECT_EQ(DotsFile::format(dots_), text.str());
 }
 
+TEST_F(AssetTree, CatalogueNamesTheArtEachPictureIsMadeFrom) {
+  // Only the art map is followed; the catalogue's copy of it must not tell a reader otherwise.
+  std::ifstream in(kSource + "/assets/catalogue.tsv");
+  std::vector<std::string> header;
+  int compared = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> fields;
+    std::stringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+    if (header.empty()) {
+      header = fields;
+      continue;
+    }
+    auto column = [&](const char* name) {
+      size_t at = static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+      return at < fields.size() ? fields[at] : std::string();
+    };
+    const Picture* picture = catalogue().find(column("word"));
+    if (!picture) continue;  // value 24
+    EXPECT_EQ(column("art"), picture->art) << picture->word;
+    ++compared;
+  }
+  EXPECT_EQ(compared, static_cast<int>(catalogue().pictures().size()));
+}
+
 TEST_F(AssetTree, DotsLieOnTheirDrawingsEdgeAndTraceItsShape) {
   std::vector<std::pair<double, std::string>> overlaps;
   for (const Picture& p : catalogue().pictures()) {
