@@ -1,4 +1,5 @@
 // The desktop host: plays the role of the Android activity for the game library.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <climits>
@@ -32,6 +33,11 @@ std::string executableDir() {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 
 int main(int argc, char** argv) {
+  // Pictures are the big allocations, decoded on a worker and freed on the main thread. Left to
+  // itself the allocator raises its threshold for mapping blocks of their own after the first
+  // one is freed, and then keeps every later picture's memory in its heaps after it is freed;
+  // a fixed threshold gives each freed picture back at once.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   desktop::StopSignals::install();
   const std::vector<std::string> args(argv + 1, argv + argc);
   desktop::Options options;

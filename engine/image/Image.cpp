@@ -1,8 +1,7 @@
 #include "engine/image/Image.h"
 
-#include <cmath>
-
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -435,32 +434,46 @@ bool Image::shrinkOpaqueTo(int width, int height) {
   if (width <= 0 || height <= 0 || width > width_ || height > height_ || !opaque()) return false;
   if (width == width_ && height == height_) return true;
   const std::vector<Tap> across = areaTaps(width_, width), down = areaTaps(height_, height);
-  // Across each row into 16.16 fixed point, then down each column.
-  std::vector<uint32_t> rows(size_t(width) * size_t(height_) * 3);
-  for (int y = 0; y < height_; ++y) {
+  // Each new row sums the source rows it covers, each first shrunk across into 16.16 fixed
+  // point; only two such rows are kept (neighbouring new rows share at most one source row),
+  // so the work needs little memory beside the picture itself.
+  const size_t rowValues = size_t(width) * 3;
+  std::vector<uint32_t> across0(rowValues), across1(rowValues);
+  std::vector<uint64_t> sum(rowValues);
+  int rowIn0 = -1, rowIn1 = -1;
+  auto shrunkRow = [&](int y) -> const uint32_t* {
+    if (y == rowIn0) return across0.data();
+    if (y == rowIn1) return across1.data();
+    across0.swap(across1);
+    std::swap(rowIn0, rowIn1);
+    rowIn0 = y;
     const uint8_t* src = pixels_.data() + size_t(y) * size_t(width_) * 4;
-    uint32_t* dst = rows.data() + size_t(y) * size_t(width) * 3;
     for (int x = 0; x < width; ++x) {
       const Tap& tap = across[size_t(x)];
-      uint64_t sum[3] = {0, 0, 0};
+      uint64_t r = 0, g = 0, b = 0;
       for (size_t k = 0; k < tap.weights.size(); ++k) {
         const uint8_t* p = src + size_t(tap.first + int(k)) * 4;
-        for (int c = 0; c < 3; ++c) sum[c] += uint64_t(p[c]) * tap.weights[k];
+        r += uint64_t(p[0]) * tap.weights[k];
+        g += uint64_t(p[1]) * tap.weights[k];
+        b += uint64_t(p[2]) * tap.weights[k];
       }
-      for (int c = 0; c < 3; ++c) dst[size_t(x) * 3 + size_t(c)] = static_cast<uint32_t>(sum[c]);
+      uint32_t* out = across0.data() + size_t(x) * 3;
+      out[0] = uint32_t(r), out[1] = uint32_t(g), out[2] = uint32_t(b);
     }
-  }
+    return across0.data();
+  };
   std::vector<uint8_t> out(size_t(width) * size_t(height) * 4);
   for (int y = 0; y < height; ++y) {
     const Tap& tap = down[size_t(y)];
+    std::fill(sum.begin(), sum.end(), 0);
+    for (size_t k = 0; k < tap.weights.size(); ++k) {
+      const uint32_t* row = shrunkRow(tap.first + int(k));
+      for (size_t i = 0; i < rowValues; ++i) sum[i] += uint64_t(row[i]) * tap.weights[k];
+    }
     uint8_t* dst = out.data() + size_t(y) * size_t(width) * 4;
     for (int x = 0; x < width; ++x) {
-      uint64_t sum[3] = {0, 0, 0};
-      for (size_t k = 0; k < tap.weights.size(); ++k) {
-        const uint32_t* p = rows.data() + (size_t(tap.first + int(k)) * size_t(width) + size_t(x)) * 3;
-        for (int c = 0; c < 3; ++c) sum[c] += uint64_t(p[c]) * tap.weights[k];
-      }
-      for (int c = 0; c < 3; ++c) dst[size_t(x) * 4 + size_t(c)] = static_cast<uint8_t>((sum[c] + (1ull << 31)) >> 32);
+      for (int c = 0; c < 3; ++c)
+        dst[size_t(x) * 4 + size_t(c)] = static_cast<uint8_t>((sum[size_t(x) * 3 + size_t(c)] + (1ull << 31)) >> 32);
       dst[size_t(x) * 4 + 3] = 255;
     }
   }

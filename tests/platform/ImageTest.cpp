@@ -176,6 +176,12 @@ TEST(ImageShrink, AveragesTheCoveredArea) {
   ASSERT_TRUE(blocks.shrinkOpaqueTo(2, 1));
   EXPECT_EQ(blocks.pixels(), (std::vector<uint8_t>{30, 10, 2, 255, 75, 7, 1, 255}));
 
+  // Three rows into two: the middle one is shared, half to each.
+  Image column;
+  ASSERT_TRUE(column.initWithPixels(1, 3, {0, 30, 60, 255, 90, 120, 150, 255, 180, 210, 240, 255}));
+  ASSERT_TRUE(column.shrinkOpaqueTo(1, 2));
+  EXPECT_EQ(column.pixels(), (std::vector<uint8_t>{30, 60, 90, 255, 150, 180, 210, 255}));
+
   Image uniform;
   ASSERT_TRUE(uniform.initWithPixels(7, 5, [] {
     std::vector<uint8_t> p(7 * 5 * 4);
