@@ -11,6 +11,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/Touch.h"
 #include "engine/events/TouchListener.h"
+#include "engine/files/FileSystem.h"
 #include "engine/scene/ShapeNode.h"
 #include "engine/scene/Sprite.h"
 #include "engine/textures/Texture.h"
@@ -19,6 +20,9 @@
 namespace {
 
 constexpr const char* kHideLinesKey = "hideLines";
+constexpr const char* kPrefetchKey = "prefetchNextPicture";
+// Longer than the slide of a new page.
+constexpr float kPrefetchDelaySeconds = 1.5f;
 // 255, 51, 133: the line colour while a picture is traced.
 constexpr engine::Color4F kLineColor{1.0f, 0.2f, 0.52156866f, 1.0f};
 
@@ -81,8 +85,10 @@ void GameScreen::updateResources() {
   addChild(destinationPicture, 0);
   for (TrazelPoint* point : points) addChild(point, 2);
   if (!points.empty()) startInfiniteScheduleLoopForPoint(points[0]);
-  // While this picture is traced, the next one is decoded, so that the arrow deals it at once.
-  GameSlide::prefetchNextPicture();
+  // While this picture is traced, the next one is decoded, so that the arrow deals it at once;
+  // not before the page has come in, so that the decode's memory does not add to the slide's.
+  if (engine::TextureCache::instance().prefetching())
+    scheduleOnce([](float) { GameSlide::prefetchNextPicture(); }, kPrefetchKey, kPrefetchDelaySeconds);
   // The slide itself goes with the auto-release pool at the end of the frame.
 }
 
@@ -91,7 +97,15 @@ void GameScreen::clearResources() {
   // next picture.
   unschedule(kHideLinesKey);
   if (backgroundImage != nullptr) {
-    removeWithTexture(backgroundImage);
+    // Pictures of one group share their background: one the next deal uses stays cached
+    // rather than being decoded again while the page is dealt.
+    engine::Texture* texture = backgroundImage->texture();
+    const std::string next = engine::FileSystem::instance().fullPath(GameSlide::nextBackgroundPath());
+    if (texture != nullptr && !next.empty() && texture->path() == next) {
+      backgroundImage->removeFromParent(true);
+    } else {
+      removeWithTexture(backgroundImage);
+    }
     backgroundImage = nullptr;
   }
   if (destinationPicture != nullptr) {

@@ -41,6 +41,12 @@ void GameSlide::prefetchNextPicture() {
   }
 }
 
+std::string GameSlide::nextBackgroundPath() {
+  const int next = Settings::peekNextPictureNumber();
+  const CatalogueEntry* entry = next < 0 ? nullptr : catalogueEntry(static_cast<PictureName>(next));
+  return entry ? entry->backgroundPath : "";
+}
+
 void GameSlide::loadPicture(const CatalogueEntry& entry) {
   setSoundName(entry.soundName);
   createBackgroundImageByPath(entry.backgroundPath);

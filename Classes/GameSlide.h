@@ -52,6 +52,8 @@ class GameSlide : public engine::RefCounted {
 
   // Starts decoding the pictures of the next deal ahead of time, when the deck says which.
   static void prefetchNextPicture();
+  // The background asset of the next deal; empty when the deck does not say.
+  static std::string nextBackgroundPath();
 
   // Autoreleased; null (one log line) for a value that names no picture or when the
   // background or the finished picture cannot be loaded.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
@@ -79,7 +81,16 @@ void TextureCache::prefetch(const std::string& name) {
   if (!prefetching_ || !backend_ || failed_.count(name)) return;
   std::string path = FileSystem::instance().fullPath(name);
   if (path.empty() || textures_.count(path) || failed_.count(path) || pending_.count(path)) return;
-  pending_[path] = std::async(std::launch::async, [path, w = coverWidth_, h = coverHeight_] {
+  // One decode at a time, in the order asked: two at once would only hold two pictures' memory
+  // at once, and the first is needed first.
+  auto done = std::make_shared<std::promise<void>>();
+  std::shared_future<void> previous = std::exchange(lastDecode_, done->get_future().share());
+  pending_[path] = std::async(std::launch::async, [path, w = coverWidth_, h = coverHeight_, previous, done] {
+    struct Finished {
+      std::promise<void>& promise;
+      ~Finished() { promise.set_value(); }
+    } finished{*done};
+    if (previous.valid()) previous.wait();
     LogSilence quiet;  // a failure is met again, and logged, by load()
     Image image;
     if (!image.initWithFile(path)) return Decoded{};

@@ -36,10 +36,12 @@ class TextureCache {
   Texture* load(const std::string& name);
   // Starts decoding `name` on a worker when prefetching is on and it is neither cached, failed
   // nor already under way; the next load() of it takes the result (waiting for it if need be).
+  // Decodes run one after another, in the order asked.
   // A picture that fails there is loaded again by load(), which logs as it always does.
   void prefetch(const std::string& name);
   // Off by default: a run that steps frames without pacing has no idle time to decode in.
   void setPrefetching(bool on) { prefetching_ = on; }
+  bool prefetching() const { return prefetching_; }
   // When set, an opaque picture larger than what covers a frame of this many pixels is kept
   // at the size that covers it (the texture still counts as its full size): no picture of the
   // game is drawn larger than that, so the pixels beyond would only be sampled away every
@@ -79,6 +81,7 @@ class TextureCache {
   bool prefetching_ = false;
   int coverWidth_ = 0, coverHeight_ = 0;
   std::map<std::string, std::future<Decoded>> pending_;  // full path -> the decode under way
+  std::shared_future<void> lastDecode_;                  // ready once the last one asked for ended
 };
 
 }  // namespace engine

@@ -169,6 +169,25 @@ TEST_F(Page, deactivatingWithinTheSecondCancelsTheRevealAndTheHide) {
   EXPECT_FALSE(page_->isGameFinished());
 }
 
+// The whale, the starfish and the balalaika: the first two share the sea background, which
+// stays cached between them and is let go before the balalaika's own.
+TEST_F(Page, aBackgroundTheNextDealSharesStaysCached) {
+  auto& cache = engine::TextureCache::instance();
+  const char* sea = "items_sealife/level_background_sealife.png";
+  page_->setActive(false);
+  engine::KeyValueStore::instance().setString(Settings::kShuffleArrayKey, "134,115,6");
+  page_->setActive(true);
+  engine::Texture* whaleSea = cache.find(sea);
+  ASSERT_NE(whaleSea, nullptr);
+  page_->setActive(false);
+  EXPECT_EQ(cache.find(sea), whaleSea) << "the starfish is next";
+  page_->setActive(true);
+  EXPECT_EQ(page_->getPictureValue(), static_cast<int>(GameSlide::PictureName::Starfish));
+  EXPECT_EQ(cache.find(sea), whaleSea) << "not decoded again";
+  page_->setActive(false);
+  EXPECT_EQ(cache.find(sea), nullptr) << "the balalaika is next";
+}
+
 TEST_F(Page, aPictureThatCannotBeBuiltLeavesThePageEmptyAndTheNextOneIsDealt) {
   page_->setActive(false);
   std::filesystem::remove(assets_ / "medium/items_sealife/item_whale.png");
