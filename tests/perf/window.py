@@ -6,12 +6,16 @@ network (a network namespace of its own):
   spawn -> first painted pixel (xprobe paint, sampling the screen)
   then the play screen is waited for (5 s after spawn for the game, 8 s after its first paint
   for the slower peer), and from there:
-  0 s   -> 6 s idle on the play screen: CPU from /proc (covers two of the first dot's pulses)
+  0 s   -> 6 s idle on the play screen: CPU from /proc (covers two of the first dot's pulses),
+           and the median of its quarter-second slices (between the pulses)
   7 s   -> 10 deals 2.5 s apart (the arrow), frame times from DOTGAME_FRAME_LOG
   33 s  -> a finger traced 5 s at 60 Hz over the dots of the picture on screen (the game
            writes where they lie with its script's state line): CPU
+  39 s  -> the window unmapped as a window manager minimises it: CPU over 4 s, then mapped again
   45 s  -> peak resident memory (VmHWM), then the back key ends the game
 The peer gets the same session without the deals (it has no arrow), its finger on its own dots.
+WINDOW_BIG_DISPLAY=:N (an X server of 2560x1440) adds, each round, a short run of the game per
+size in WINDOW_SIZES (default "1024x768 2560x1440") that measures only the idle play screen.
 usage: window.py XPROBE ASSETS ROUNDS OUT.json SUBJECT...   SUBJECT = name=dotgame:PATH | name=peer:ARGS
 WINDOW_SHOTS=DIR keeps a screenshot of each run right after the drag.
 """
@@ -40,6 +44,18 @@ ARROW = (1284, 691)  # the arrow button, window pixels
 PEER_PATH = [(690, 138), (784, 422), (544, 247), (839, 245), (544, 247), (784, 422)]
 TICK = os.sysconf("SC_CLK_TCK")
 NO_NETWORK = ["unshare", "-rn"]
+
+
+def run_seconds(pid):
+    """On-CPU time of the live threads in ns resolution (the scheduler's own account)."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total / 1e9
 
 
 def cpu_seconds(pid):
@@ -119,9 +135,7 @@ def session(kind, arg):
     if kind != "dotgame" and figures["firstPaintMs"] is not None:
         ready = max(ready, spawn + figures["firstPaintMs"] / 1000 + 8)
     sleep_until(ready)
-    c0, t0 = cpu_seconds(game.pid), time.monotonic()
-    sleep_until(ready + 6)
-    figures["idleCpuPercent"] = (cpu_seconds(game.pid) - c0) / (time.monotonic() - t0) * 100
+    figures.update(idle(game.pid, ready))
 
     deal_times = []
     if kind == "dotgame":
@@ -143,6 +157,14 @@ def session(kind, arg):
     figures["dragCpuSeconds"] = cpu_seconds(game.pid) - c0
     if os.environ.get("WINDOW_SHOTS"):  # to look at: the traced lines should be on screen
         probe("shot", os.path.join(os.environ["WINDOW_SHOTS"], "%s-after-drag.png" % kind))
+
+    sleep_until(ready + 39)
+    hidden = subprocess.run([xprobe, "hide"], check=True, stdout=subprocess.PIPE, text=True).stdout.split()
+    sleep_until(ready + 40)
+    c0, t0 = cpu_seconds(game.pid), time.monotonic()
+    sleep_until(ready + 44)
+    figures["minimisedCpuPercent"] = (cpu_seconds(game.pid) - c0) / (time.monotonic() - t0) * 100
+    probe("show", *hidden)
 
     sleep_until(ready + 45)
     figures["peakRssMiB"] = status_kib(game.pid, "VmHWM") / 1024
@@ -172,11 +194,49 @@ def session(kind, arg):
     return figures
 
 
+def idle(pid, start):
+    """CPU over 6 s of the idle play screen, whole and the median of its quarter seconds."""
+    c0, t0 = cpu_seconds(pid), time.monotonic()
+    slices, r0 = [], run_seconds(pid)
+    for k in range(1, 25):
+        sleep_until(start + k * 0.25)
+        r = run_seconds(pid)
+        slices.append((r - r0) / 0.25 * 100)
+        r0 = r
+    return {"idleCpuPercent": (cpu_seconds(pid) - c0) / (time.monotonic() - t0) * 100,
+            "idleQuietCpuPercent": statistics.median(slices)}
+
+
+def sized_idle(path, size, display):
+    """Only the idle play screen, in a window of `size` on the big X server."""
+    home = tempfile.mkdtemp(prefix="window-size-")
+    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=home, DISPLAY=display)
+    game = subprocess.Popen(NO_NETWORK + [path, "--assets", assets, "--data-dir", home + "/data", "--epoch",
+                                          str(EPOCH), "--locale", "en_US.UTF-8", "--size", size],
+                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    ready = time.monotonic() + 5
+    sleep_until(ready)
+    figures = idle(game.pid, ready)
+    game.send_signal(signal.SIGTERM)
+    try:
+        game.wait(5)
+    except subprocess.TimeoutExpired:
+        game.kill()
+    game.wait()
+    shutil.rmtree(home, ignore_errors=True)
+    return {"%s@%s" % (k, size): v for k, v in figures.items()}
+
+
+big_display = os.environ.get("WINDOW_BIG_DISPLAY")
+sizes = os.environ.get("WINDOW_SIZES", "1024x768 2560x1440").split()
 results = {name: [] for name, _, _ in subjects}
 for r in range(rounds):
     order = subjects[r % len(subjects):] + subjects[:r % len(subjects)]  # who goes first rotates
     for name, kind, arg in order:
         figures = session(kind, arg)
+        if kind == "dotgame" and big_display:
+            for size in sizes:
+                figures.update(sized_idle(arg, size, big_display))
         results[name].append(figures)
         print("round %d %-16s %s" % (r + 1, name, " ".join(
             "%s=%.3g" % (k, v) for k, v in figures.items() if v is not None)), flush=True)
@@ -188,7 +248,7 @@ for name in results:
                      for k in keys if any(f.get(k) is not None for f in results[name])}
 print("\nmedians of %d rounds" % rounds)
 keys = sorted({k for s in summary.values() for k in s})
-print("%-20s" % "figure" + "".join("%18s" % n for n in summary))
+print("%-32s" % "figure" + "".join("%18s" % n for n in summary))
 for k in keys:
-    print("%-20s" % k + "".join("%18s" % ("%.3g" % summary[n][k] if k in summary[n] else "-") for n in summary))
+    print("%-32s" % k + "".join("%18s" % ("%.3g" % summary[n][k] if k in summary[n] else "-") for n in summary))
 json.dump({"rounds": results, "medians": summary}, open(out, "w"), indent=1)

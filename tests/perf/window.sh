@@ -7,6 +7,8 @@
 #   DOTGAME_BASELINE=PATH/dotgame   also runs that build of the game in the same series
 #   WINDOW_PEER_MODES="gl sw"       the peer's renderers to run (default both)
 #   WINDOW_SHOTS=DIR                 a screenshot of each run after its drag
+#   WINDOW_SIZES="1024x768 2560x1440" the window sizes of the game's idle-only runs, on a second
+#                                    X server of 2560x1440
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -32,9 +34,14 @@ cc -O2 -Wall -Wextra -Werror -o "$tree/xprobe" tests/perf/xprobe.c -lX11 -lXtst 
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp -br >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
+big=:$((200 + RANDOM % 100))
+Xvfb "$big" -screen 0 2560x1440x24 -nolisten tcp -br >/dev/null 2>&1 &
+big_xvfb=$!
+trap 'kill $xvfb $big_xvfb 2>/dev/null || true' EXIT
+export WINDOW_BIG_DISPLAY=$big
 export DISPLAY=$display
 for _ in $(seq 50); do "$tree/xprobe" shot /dev/null 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 50); do DISPLAY=$big "$tree/xprobe" shot /dev/null 2>/dev/null && break; sleep 0.1; done
 
 subjects=("dotgame=dotgame:$tree/dotgame")
 [ -n "${DOTGAME_BASELINE:-}" ] && subjects=("before=dotgame:$DOTGAME_BASELINE" "${subjects[@]}")

@@ -9,6 +9,9 @@
 //   xprobe click X Y              a press and release
 //   xprobe key NAME               a key press and release (an X keysym name, e.g. Escape)
 //   xprobe shot FILE              the whole screen as a PNG, to look at
+//   xprobe hide                   unmaps every mapped top-level window, as a window manager
+//                                 does on minimising, and prints their ids
+//   xprobe show ID...             maps those windows again
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -60,6 +63,24 @@ static int paint(Display* display, double timeout) {
     }
   }
   return 1;
+}
+
+static int hide(Display* display) {
+  Window root, parent, *children = NULL;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 2;
+  int hidden = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display, children[i], &a) || a.override_redirect || a.class != InputOutput ||
+        a.map_state != IsViewable)
+      continue;
+    XUnmapWindow(display, children[i]);
+    printf("%lu\n", (unsigned long)children[i]);
+    ++hidden;
+  }
+  if (children) XFree(children);
+  return hidden ? 0 : 1;
 }
 
 static void move_to(Display* display, double x, double y) {
@@ -156,6 +177,11 @@ int main(int argc, char** argv) {
     status = 0;
   } else if (!strcmp(argv[1], "shot") && argc == 3) {
     status = shot(display, argv[2]);
+  } else if (!strcmp(argv[1], "hide") && argc == 2) {
+    status = hide(display);
+  } else if (!strcmp(argv[1], "show") && argc >= 3) {
+    for (int i = 2; i < argc; ++i) XMapWindow(display, (Window)strtoul(argv[i], NULL, 10));
+    status = 0;
   } else if (!strcmp(argv[1], "key") && argc == 3) {
     const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(argv[2]));
     XTestFakeKeyEvent(display, code, True, CurrentTime);
