@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Settings.h"
+#include "engine/app/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/events/NotificationHub.h"
 #include "engine/files/FileSystem.h"
@@ -13,8 +14,8 @@ namespace {
 
 constexpr const char* kTag = "localization";
 
-// Not guarded: every caller is on the main thread.
-LocalizationManager* instance = nullptr;
+// The instance lives in a slot of the running engine, so it goes with the engine's run.
+const char kInstanceSlot = 0;
 
 // A string table is one object of strings; anything nested this deep is not one, and a deep
 // enough nesting would cost a parser its stack.
@@ -47,13 +48,13 @@ int nestingDepth(const std::string& text) {
 }  // namespace
 
 LocalizationManager* LocalizationManager::getInstanse() {
-  if (instance == nullptr) instance = new LocalizationManager(getLocal());
-  return instance;
+  std::shared_ptr<void>& slot = engine::Engine::running().runSlot(&kInstanceSlot);
+  if (!slot) slot = std::make_shared<LocalizationManager>(getLocal());
+  return static_cast<LocalizationManager*>(slot.get());
 }
 
 void LocalizationManager::resetInstance() {
-  delete instance;
-  instance = nullptr;
+  if (engine::Engine* running = engine::Engine::current()) running->runSlot(&kInstanceSlot).reset();
 }
 
 LocalizationManager::LocalizationManager(Local local) { parseFileToFileName(fileNameFor(local)); }

@@ -1,7 +1,7 @@
 #pragma once
-// The interface language and its string table. One instance at a time: getInstanse creates it
-// for the language in force, changeLocalTo destroys it, and the next getInstanse builds the one
-// for the new language. Main thread only; a pointer from getInstanse is valid until the next
+// The interface language and its string table. One instance at a time, belonging to the running
+// engine: getInstanse creates it for the language in force, changeLocalTo destroys it, and the
+// next getInstanse builds the one for the new language. Main thread only; a pointer from getInstanse is valid until the next
 // language change.
 #include <string>
 
@@ -17,7 +17,7 @@ class LocalizationManager {
 
   // The instance, created first for getLocal() when there is none.
   static LocalizationManager* getInstanse();
-  // Destroys the instance, if any, without storing or announcing anything; for tests.
+  // Destroys the instance, if any, without storing or announcing anything.
   static void resetInstance();
 
   // Loads the table of `local` ("json/en.json", "json/ru.json"; any other value loads nothing).

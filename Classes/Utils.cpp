@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <memory>
 
 #include "Settings.h"
 #include "engine/app/Engine.h"
@@ -32,14 +33,15 @@ unsigned Utils::playSound(std::string fileName) {
   // One effect at a time: a new number or name cuts off the one still speaking. Not one begun
   // in this same frame, though: a touch on dot 1 speaks "one" and marks the dot with a click at
   // once, and cutting the number off there would mean the child never hears it.
-  static const engine::Engine* lastEngine = nullptr;
-  static long lastFrame = -1;
-  const engine::Engine* running = engine::Engine::current();
-  const long frame = running ? running->frameCount() : -1;
+  // The frame of the last effect is the run's, so a new run starts without one.
+  static const char kLastEffectFrame = 0;
+  engine::Engine& running = engine::Engine::running();
+  std::shared_ptr<void>& slot = running.runSlot(&kLastEffectFrame);
+  if (!slot) slot = std::make_shared<long>(-1);
+  long& lastFrame = *static_cast<long*>(slot.get());
   AudioEngine& audio = AudioEngine::instance();
-  if (running == nullptr || running != lastEngine || frame != lastFrame) audio.stopAllEffects();
-  lastEngine = running;
-  lastFrame = frame;
+  if (running.frameCount() != lastFrame) audio.stopAllEffects();
+  lastFrame = running.frameCount();
   return audio.playEffect(soundPath(fileName), false, 1.0f, 0.0f, 1.0f);
 }
 

@@ -1,7 +1,7 @@
 // The library's entry points: the Android entry, which the app's activity (or the desktop
 // host) calls once after loading the library, before the engine launches the application;
 // and the picture listing the desktop host offers with --list-pictures.
-#include <jni.h>
+#include "Entry.h"
 
 #include <cmath>
 #include <cstdio>

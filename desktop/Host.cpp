@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "Entry.h"
 #include "desktop/GameLibrary.h"
 #include "desktop/HeadlessDevice.h"
 #include "desktop/HostDevice.h"
@@ -17,7 +19,9 @@
 #include "engine/app/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
-#include "engine/platform/Services.h"
+#include "engine/net/CurlHttpTransport.h"
+#include "engine/platform/Platform.h"
+#include "engine/storage/KeyValueStore.h"
 #include "engine/render/SdlWindow.h"
 #include "engine/render/DeferredRenderBackend.h"
 #include "engine/render/SoftwareRenderBackend.h"
@@ -31,8 +35,9 @@ constexpr const char* kTag = "host";
 // Script times are compared with accumulated frame time, which drifts by rounding.
 constexpr double kTimeSlack = 1e-6;
 
-using EntryFunction = void (*)(void* env);  // the JNIEnv pointer, never used by the game
-using ListFunction = int (*)();
+// The pointer types of the functions themselves: calling through any other type is undefined.
+using EntryFunction = decltype(&dotgame_android_app_init);
+using ListFunction = decltype(&dotgame_list_pictures);
 
 }  // namespace
 
@@ -81,10 +86,6 @@ int Host::run() {
     return kBadInput;
   }
 
-  engine::FileSystem& files = engine::FileSystem::instance();
-  files.setAssetRoot(assetRoot());
-  files.setWritableDir(options_.dataDir ? *options_.dataDir : engine::FileSystem::defaultWritableDir());
-
   GameLibrary game;
   if (!game.load()) return kFailed;
 
@@ -104,52 +105,61 @@ int Host::run() {
 
   // The window outlives the engine, which owns the backend drawing into it.
   std::unique_ptr<engine::SdlWindow> window;
-  std::unique_ptr<engine::RenderBackend> backend;
   std::unique_ptr<HostDevice> device;
+  const engine::AppIdentity identity{"dotgame", DOTGAME_VERSION};
+  engine::Backends backends;
   if (options_.headless) {
     // Rasterised only when a screenshot is taken: scripted runs step many frames and look at few.
-    backend = std::make_unique<engine::DeferredRenderBackend>(
-        std::make_unique<engine::SoftwareRenderBackend>(options_.width, options_.height));
+    // Headless runs need repeatable clocks; without an epoch they start from now.
+    backends = engine::backends::headless(
+        std::make_unique<engine::DeferredRenderBackend>(
+            std::make_unique<engine::SoftwareRenderBackend>(options_.width, options_.height)),
+        options_.epochSeconds.value_or(static_cast<int64_t>(std::time(nullptr))));
+    // Scripted runs fetch from real (loopback) servers, each outcome on the frame after its send.
+    backends.http = std::make_unique<engine::CurlHttpTransport>(engine::HttpClientLimits{},
+                                                                identity.name + "/" + identity.version);
+    backends.waitForTransfers = true;
     device = std::make_unique<HeadlessDevice>();
   } else {
     // The default size gives way to a smaller screen; a size asked for is kept.
     window = engine::SdlWindow::open("dotgame", options_.width, options_.height, !options_.sizeGiven);
-    if (window) backend = engine::createWindowRenderBackend(*window);
-    if (!backend) return kFailed;  // the window or the renderer said why, before any service spoke
+    std::unique_ptr<engine::RenderBackend> renderer;
+    if (window) renderer = engine::createWindowRenderBackend(*window);
+    if (!renderer) return kFailed;  // the window or the renderer said why, before any service spoke
+    backends = engine::backends::desktop(std::move(renderer), identity);
+    if (options_.epochSeconds) backends.clock = std::make_unique<engine::FrameClock>(*options_.epochSeconds);
     device = std::make_unique<WindowDevice>(*window);
+    // A plain frame at once: the window is not left empty while the splash picture is decoded.
+    backends.renderer->beginFrame(255, 255, 255);
+    backends.renderer->endFrame();
+  }
+
+  engine::Engine engine(std::move(backends), identity);
+  if (window) {
     // A window waits between frames: time to decode the next picture before it is dealt.
     engine::TextureCache::instance().setPrefetching(true);
     // Pictures larger than the screen are kept at the size they are drawn.
     engine::TextureCache::instance().setCoverSize(window->frameWidth(), window->frameHeight());
-    // A plain frame at once: the window is not left empty while the splash picture is decoded.
-    backend->beginFrame(255, 255, 255);
-    backend->endFrame();
   }
-
-  engine::ServicesConfig config;
-  config.headless = options_.headless;
-  config.locale = options_.locale.value_or("");
-  config.epochSeconds = options_.epochSeconds;
-  // A service that cannot start (no sound card, an unusable data directory) says so itself, and
+  engine::FileSystem& files = engine::FileSystem::instance();
+  files.setAssetRoot(assetRoot());
+  files.setWritableDir(options_.dataDir ? *options_.dataDir : engine::FileSystem::defaultWritableDir(identity.name));
+  engine::Platform::setLocale(options_.locale.value_or(""));
+  // Opened now, so a damaged file is set aside before the game reads its first switch. A
+  // service that cannot start (no sound card, an unusable data directory) says so itself, and
   // the game plays on without it.
-  engine::startServices(config);
+  engine::KeyValueStore::instance();
 
-  int status = kOk;
-  {
-    engine::Engine engine(std::move(backend));
-    entry(nullptr);
-    if (!engine::Application::instance()) {
-      ENGINE_LOGE(kTag, "the entry function of %s made no application", game.path().c_str());
-      status = kFailed;
-    } else if (!engine.launch()) {
-      ENGINE_LOGE(kTag, "the game failed to launch");
-      status = kFailed;
-    } else {
-      status = loop(engine, *device);
-    }
+  entry(nullptr);
+  if (!engine::Application::instance()) {
+    ENGINE_LOGE(kTag, "the entry function of %s made no application", game.path().c_str());
+    return kFailed;
   }
-  engine::stopServices();
-  return status;
+  if (!engine.launch()) {
+    ENGINE_LOGE(kTag, "the game failed to launch");
+    return kFailed;
+  }
+  return loop(engine, *device);
 }
 
 bool Host::deliverDueEvents(engine::Engine& engine) {

@@ -8,11 +8,6 @@
 
 namespace engine {
 
-ActionManager& ActionManager::instance() {
-  static ActionManager manager;
-  return manager;
-}
-
 ActionManager::ActionManager() = default;
 ActionManager::~ActionManager() = default;
 

@@ -3,79 +3,183 @@
 #include <cstdio>
 #include <deque>
 #include <limits>
+#include <map>
 
 #include "engine/actions/ActionManager.h"
 #include "engine/app/Application.h"
 #include "engine/app/SceneManager.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/base/StateWriting.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/events/NotificationHub.h"
+#include "engine/files/FileSystem.h"
 #include "engine/image/Image.h"
+#include "engine/net/HttpClient.h"
+#include "engine/platform/Clock.h"
+#include "engine/platform/Platform.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/RenderQueue.h"
 #include "engine/scene/Scene.h"
 #include "engine/scheduler/Scheduler.h"
+#include "engine/storage/KeyValueStore.h"
+#include "engine/text/BitmapFont.h"
+#include "engine/text/SystemFont.h"
 #include "engine/textures/TextureCache.h"
+#include "engine/webview/WebView.h"
 
 namespace engine {
 namespace {
 
 Engine* currentEngine = nullptr;
 
-struct InputEvent {
-  enum class Kind { Touch, Key } kind;
-  TouchPhase phase;
-  float x, y;  // window pixels
-  int keyCode;
+// What the platform said, in the order it said it.
+struct PlatformEvent {
+  enum class Kind { Touch, Key, Background, Foreground } kind;
+  TouchPhase phase = TouchPhase::Began;
+  float x = 0, y = 0;  // window pixels
+  int keyCode = 0;
 };
 
 }  // namespace
 
+// Members in the order they depend on each other: each is built after what it uses and, in
+// reverse, destroyed before it. The explicit teardown in ~Engine empties the scene first.
 struct Engine::Impl {
+  explicit Impl(Backends&& table, AppIdentity&& id)
+      : identity(std::move(id)), renderer(std::move(table.renderer)), http(std::move(table.http)) {
+    platform.clock = std::move(table.clock);
+    if (!platform.clock) platform.clock = std::make_unique<FrameClock>(0);
+    http.setWaitsForTransfers(table.waitForTransfers);
+    if (table.audio) audio.setBackend(std::move(table.audio));
+    webViews.backend = std::move(table.webView);
+  }
+
+  AppIdentity identity;
   std::unique_ptr<RenderBackend> renderer;
+  HookRegistry hooks;
+  PlatformState platform;
+  FileSystem files;
+  AutoreleasePool pool;
+  NotificationHub notifications;
+  std::unique_ptr<KeyValueStore> store;  // opened on first use
+  TextureCache textures;
+  BitmapFontCache bitmapFonts;
+  SystemFontCache systemFonts;
+  AudioEngine audio;
+  HttpClient http;
+  WebViewRegistry webViews;
+  Scheduler scheduler;
+  ActionManager actions;
+  EventDispatcher events;
+  SceneManager scenes;
+  std::map<const void*, std::shared_ptr<void>> runSlots;
+
   RenderQueue queue{nullptr};
-  std::deque<InputEvent> input;
+  std::deque<PlatformEvent> platformEvents;
   long frames = 0;
+  // Frame time, derived from the count of frames of each length rather than summed, so 180
+  // frames of 1/60 s are exactly 3 s, as the clocks the game reads.
+  FrameClock frameTime{0};
   double time = 0;
 
-  void dispatchInput();
+  void consumePlatformEvents();
+  void dispatchTouch(const PlatformEvent& event);
   void draw();
 };
 
-Engine::Engine(std::unique_ptr<RenderBackend> renderer) : impl_(std::make_unique<Impl>()) {
-  ENGINE_CHECK(currentEngine == nullptr, "a second Engine was created; destroy the first one before");
+Engine::Engine(Backends backends, AppIdentity identity) {
+  if (!ENGINE_CHECK(currentEngine == nullptr, "a second Engine was created; destroy the first one before")) {
+    std::abort();  // two worlds would each reach the other's services through the accessors
+  }
+  impl_ = std::make_unique<Impl>(std::move(backends), std::move(identity));
   currentEngine = this;
-  impl_->renderer = std::move(renderer);
-  impl_->queue = RenderQueue(impl_->renderer.get());
-  SceneManager::instance().attachDrawingView(impl_->renderer.get());
-  TextureCache::instance().setRenderBackend(impl_->renderer.get());
-  setStateSection("textures", [](JsonWriter& writer) {
+  Impl& d = *impl_;
+  d.files.setAppName(d.identity.name);
+  d.queue = RenderQueue(d.renderer.get());
+  d.scenes.attachDrawingView(d.renderer.get());
+  d.textures.setRenderBackend(d.renderer.get());
+  d.audio.setTimeSource([this] { return impl_->time; });
+  d.hooks.setStateSection("textures", [this](JsonWriter& writer) {
     writer.StartArray();
-    for (const std::string& name : TextureCache::instance().names()) writer.String(name.c_str());
+    for (const std::string& name : impl_->textures.names()) writer.String(name.c_str());
     writer.EndArray();
   });
+  d.hooks.setStateSection("store", [this](JsonWriter& writer) { store().writeState(writer); });
+  d.hooks.setStateSection("audio", [this](JsonWriter& writer) { impl_->audio.writeState(writer); });
+  d.hooks.setStateSection("http", [this](JsonWriter& writer) { impl_->http.writeState(writer); });
+  d.hooks.setStateSection("webViews", [](JsonWriter& writer) { WebView::writeViewsState(writer); });
 }
 
+Engine::Engine(std::unique_ptr<RenderBackend> renderer) : Engine(backends::headless(std::move(renderer))) {}
+
+Engine::Engine() : Engine(backends::headless(nullptr)) {}
+
 Engine::~Engine() {
-  // The scene goes first, while everything it may call on its way out still exists; then the
-  // registries that only ever pointed at it; the textures last, before their backend goes.
-  SceneManager::instance().shutdown();
+  Impl& d = *impl_;
+  // The scene goes first, while everything it may call on its way out still exists; then what
+  // the game kept for the run and the completions still pending (either may hold nodes); then
+  // the registries that only ever pointed at the scene; the textures last, before their backend.
+  d.scenes.shutdown();
   Node::processDeferredRemovals();
-  AutoreleasePool::instance().drain();
-  Scheduler::instance().clear();
-  ActionManager::instance().clear();
-  EventDispatcher::instance().clear();
-  AutoreleasePool::instance().drain();
-  TextureCache::instance().setRenderBackend(nullptr);
-  removeStateSection("textures");
-  if (currentEngine == this) currentEngine = nullptr;
+  d.pool.drain();
+  d.runSlots.clear();
+  d.http.cancelAll();
+  d.pool.drain();
+  d.scheduler.clear();
+  d.actions.clear();
+  d.events.clear();
+  d.pool.drain();
+  d.textures.setRenderBackend(nullptr);
+  // The members go in reverse order while this is still the current engine: a destructor may
+  // still reach a service that outlives it.
+  impl_.reset();
+  currentEngine = nullptr;
+  logClearJournal();  // the next run's state starts without this one's lines
+  logSetTime(0);
 }
 
 Engine* Engine::current() { return currentEngine; }
 
+Engine& Engine::running() {
+  if (!currentEngine) {
+    ENGINE_CHECK(false, "no engine runs: construct an engine::Engine before using the engine's services");
+    std::abort();
+  }
+  return *currentEngine;
+}
+
 RenderBackend& Engine::renderer() { return *impl_->renderer; }
+const AppIdentity& Engine::identity() const { return impl_->identity; }
+SceneManager& Engine::scenes() { return impl_->scenes; }
+Scheduler& Engine::scheduler() { return impl_->scheduler; }
+ActionManager& Engine::actions() { return impl_->actions; }
+EventDispatcher& Engine::events() { return impl_->events; }
+AutoreleasePool& Engine::autoreleasePool() { return impl_->pool; }
+TextureCache& Engine::textures() { return impl_->textures; }
+NotificationHub& Engine::notifications() { return impl_->notifications; }
+FileSystem& Engine::files() { return impl_->files; }
+AudioEngine& Engine::audio() { return impl_->audio; }
+HttpClient& Engine::http() { return impl_->http; }
+
+KeyValueStore& Engine::store() {
+  if (!impl_->store) impl_->store = std::make_unique<KeyValueStore>(KeyValueStore::defaultPath());
+  return *impl_->store;
+}
+
+void Engine::closeStore() { impl_->store.reset(); }
+
+// The services that only the engine's own code reaches, forwarded like the public ones.
+HookRegistry& HookRegistry::instance() { return Engine::running().impl().hooks; }
+PlatformState& PlatformState::instance() { return Engine::running().impl().platform; }
+WebViewRegistry& WebViewRegistry::instance() { return Engine::running().impl().webViews; }
+BitmapFontCache& BitmapFontCache::instance() { return Engine::running().impl().bitmapFonts; }
+SystemFontCache& SystemFontCache::instance() { return Engine::running().impl().systemFonts; }
+
+std::shared_ptr<void>& Engine::runSlot(const void* key) { return impl_->runSlots[key]; }
 
 bool Engine::launch() {
   Application* app = Application::instance();
@@ -91,75 +195,87 @@ bool Engine::launch() {
 }
 
 void Engine::touch(TouchPhase phase, float xPixels, float yPixels) {
-  impl_->input.push_back({InputEvent::Kind::Touch, phase, xPixels, yPixels, 0});
+  impl_->platformEvents.push_back({PlatformEvent::Kind::Touch, phase, xPixels, yPixels, 0});
 }
 
 void Engine::keyReleased(int keyCode) {
-  impl_->input.push_back({InputEvent::Kind::Key, TouchPhase::Began, 0, 0, keyCode});
+  impl_->platformEvents.push_back({PlatformEvent::Kind::Key, TouchPhase::Began, 0, 0, keyCode});
 }
 
-void Engine::enterBackground() {
-  if (Application* app = Application::instance()) app->onEnterBackground();
-}
+void Engine::enterBackground() { impl_->platformEvents.push_back({PlatformEvent::Kind::Background}); }
 
-void Engine::enterForeground() {
-  if (Application* app = Application::instance()) app->onEnterForeground();
-}
+void Engine::enterForeground() { impl_->platformEvents.push_back({PlatformEvent::Kind::Foreground}); }
 
 void Engine::frame(double dt) {
-  // The frame's one order. Frame-start hooks come first so the services (clocks, finished
-  // downloads) are up to date for everything after them. Input next, so this frame's
-  // callbacks and actions already see what the user did. Then the time-driven work, the
-  // scheduler before the actions, so an action started by a callback moves in the same frame.
-  // Then a requested scene change, so the scene that was asked for is the one drawn. Then
-  // drawing. Releasing comes last: anything released earlier might still be used by a
-  // callback further down the same frame.
-  impl_->time += dt;
-  ++impl_->frames;
-  logSetTime(impl_->time);
-  runFrameStartHooks(dt);
-
-  SceneManager& scenes = SceneManager::instance();
-  if (!scenes.isFrameLoopRunning()) {
-    impl_->input.clear();  // an app in the background gets no input
-    return;
-  }
-  impl_->dispatchInput();
-  Scheduler::instance().update(dt);
-  ActionManager::instance().update(dt);
-  scenes.applyPendingScene();
-  impl_->draw();
+  // The frame's one order. The clock, finished downloads and frame-start hooks come first so
+  // the services are up to date for everything after them. Then what the platform said, in the
+  // order it said it, so this frame's callbacks and actions already see what the user did and
+  // a touch is never overtaken by a life-cycle event. Then the time-driven work, the scheduler
+  // before the actions, so an action started by a callback moves in the same frame. Then a
+  // requested scene change, so the scene that was asked for is the one drawn. Then drawing.
+  // Releasing comes last: anything released earlier might still be used by a callback further
+  // down the same frame.
+  Impl& d = *impl_;
+  d.frameTime.advance(dt);
+  d.time = d.frameTime.elapsed();
+  ++d.frames;
+  logSetTime(d.time);
+  d.platform.clock->advance(dt);
+  d.http.dispatchCompletions();
+  d.hooks.runFrameStartHooks(dt);
+  d.consumePlatformEvents();
+  if (!d.scenes.isFrameLoopRunning()) return;
+  d.scheduler.update(dt);
+  d.actions.update(dt);
+  d.scenes.applyPendingScene();
+  d.draw();
   Node::processDeferredRemovals();
-  AutoreleasePool::instance().drain();
+  d.pool.drain();
 }
 
-void Engine::Impl::dispatchInput() {
-  SceneManager& scenes = SceneManager::instance();
-  EventDispatcher& dispatcher = EventDispatcher::instance();
-  while (!input.empty()) {
-    InputEvent event = input.front();
-    input.pop_front();
-    Scene* scene = scenes.runningScene();
-    if (event.kind == InputEvent::Kind::Key) {
-      dispatcher.keyReleased(scene, event.keyCode);
-      continue;
+void Engine::Impl::consumePlatformEvents() {
+  while (!platformEvents.empty()) {
+    PlatformEvent event = platformEvents.front();
+    platformEvents.pop_front();
+    Application* app = Application::instance();
+    switch (event.kind) {
+      case PlatformEvent::Kind::Background:
+        // The finger that was down is gone when the app comes back: its listeners hear the end
+        // now, so the next touch after returning is a fresh one.
+        events.cancelActiveTouch(scenes.runningScene());
+        if (app) app->onEnterBackground();
+        break;
+      case PlatformEvent::Kind::Foreground:
+        if (app) app->onEnterForeground();
+        break;
+      case PlatformEvent::Kind::Key:
+        // An app in the background gets no input.
+        if (scenes.isFrameLoopRunning()) events.keyReleased(scenes.runningScene(), event.keyCode);
+        break;
+      case PlatformEvent::Kind::Touch:
+        if (scenes.isFrameLoopRunning()) dispatchTouch(event);
+        break;
     }
-    if (!scenes.isInputEnabled()) continue;
-    // Window pixels (top left, y down) to scene points (bottom left, y up).
-    float scale = scenes.pointsToPixels();
-    float frameHeight = scenes.frameSize().height;
-    Vec2 point(event.x / scale, (frameHeight - event.y) / scale);
-    switch (event.phase) {
-      case TouchPhase::Began: dispatcher.touchBegan(scene, point); break;
-      case TouchPhase::Moved: dispatcher.touchMoved(scene, point); break;
-      case TouchPhase::Ended: dispatcher.touchEnded(scene, point); break;
-      case TouchPhase::Cancelled: dispatcher.touchCancelled(scene, point); break;
-    }
+  }
+}
+
+void Engine::Impl::dispatchTouch(const PlatformEvent& event) {
+  if (!scenes.isInputEnabled()) return;
+  Scene* scene = scenes.runningScene();
+  // Window pixels (top left, y down) to scene points (bottom left, y up).
+  float scale = scenes.pointsToPixels();
+  float frameHeight = scenes.frameSize().height;
+  Vec2 point(event.x / scale, (frameHeight - event.y) / scale);
+  switch (event.phase) {
+    case TouchPhase::Began: events.touchBegan(scene, point); break;
+    case TouchPhase::Moved: events.touchMoved(scene, point); break;
+    case TouchPhase::Ended: events.touchEnded(scene, point); break;
+    case TouchPhase::Cancelled: events.touchCancelled(scene, point); break;
   }
 }
 
 void Engine::Impl::draw() {
-  SceneManager& scenes = SceneManager::instance();
+  if (!renderer) return;
   renderer->beginFrame(0, 0, 0);
   queue.begin();
   if (Scene* scene = scenes.runningScene()) {
@@ -170,20 +286,19 @@ void Engine::Impl::draw() {
 }
 
 double Engine::secondsUntilFrameNeeded() const {
-  SceneManager& scenes = SceneManager::instance();
-  if (!scenes.isFrameLoopRunning()) return std::numeric_limits<double>::infinity();
-  if (!impl_->input.empty() || scenes.isTransitionRunning() || ActionManager::instance().hasRunningActions())
-    return 0;
-  return Scheduler::instance().secondsUntilNextCall();
+  const Impl& d = *impl_;
+  if (!d.scenes.isFrameLoopRunning()) return std::numeric_limits<double>::infinity();
+  if (!d.platformEvents.empty() || d.scenes.isTransitionRunning() || d.actions.hasRunningActions()) return 0;
+  return d.scheduler.secondsUntilNextCall();
 }
 
-double Engine::frameInterval() const { return SceneManager::instance().frameInterval(); }
+double Engine::frameInterval() const { return impl_->scenes.frameInterval(); }
 long Engine::frameCount() const { return impl_->frames; }
 double Engine::time() const { return impl_->time; }
-bool Engine::programEnded() const { return SceneManager::instance().isProgramEnded(); }
+bool Engine::programEnded() const { return impl_->scenes.isProgramEnded(); }
 
 void Engine::writeState(JsonWriter& writer) {
-  SceneManager& scenes = SceneManager::instance();
+  SceneManager& scenes = impl_->scenes;
   writer.StartObject();
   writer.Key("frame");
   writer.Int64(impl_->frames);
@@ -231,7 +346,7 @@ void Engine::writeState(JsonWriter& writer) {
   }
   writer.EndArray();
 
-  writeStateSections(writer);
+  impl_->hooks.writeStateSections(writer);
   writer.EndObject();
 }
 
@@ -255,7 +370,7 @@ bool Engine::writeStateFile(const std::string& path) {
 
 bool Engine::writeScreenshot(const std::string& path) {
   Image image;
-  if (!impl_->renderer->readFrame(image)) {
+  if (!impl_->renderer || !impl_->renderer->readFrame(image)) {
     ENGINE_LOGE("engine", "the renderer cannot read back the frame for %s", path.c_str());
     return false;
   }

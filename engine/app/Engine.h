@@ -1,16 +1,34 @@
 #pragma once
-// The running engine as the host sees it: the host (desktop window or headless driver) makes
-// one Engine with a render backend, lets the game's entry function create the Application,
-// calls launch(), then feeds it input and life-cycle events and steps frames.
-// Main thread only.
+// One run of the engine: the context that owns everything the run needs (the scene manager,
+// scheduler, action manager, event dispatcher, auto-release pool, texture cache, font caches,
+// notification hub, file system, key-value store, audio, HTTP client, web views, clocks) and the
+// platform's Backends. Constructing an Engine makes a fresh world and makes it the current one,
+// which every `X::instance()` accessor forwards to; destroying it takes the whole world down,
+// so nothing of one run is seen by the next. One Engine exists at a time.
+//
+// The host (desktop window or headless driver) makes the Engine, lets the game's entry
+// function create the Application, calls launch(), then queues input and life-cycle events and
+// steps frames. Main thread only.
 #include <memory>
 #include <string>
 
+#include "engine/backends/Backends.h"
 #include "engine/base/Hooks.h"
 
 namespace engine {
 
+class ActionManager;
+class AudioEngine;
+class AutoreleasePool;
+class EventDispatcher;
+class FileSystem;
+class HttpClient;
+class KeyValueStore;
+class NotificationHub;
 class RenderBackend;
+class SceneManager;
+class Scheduler;
+class TextureCache;
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
@@ -19,26 +37,59 @@ constexpr int kKeyBack = 6;
 
 class Engine {
  public:
+  // Takes the platform's backends; `identity` names the data directory and the HTTP user agent.
+  explicit Engine(Backends backends, AppIdentity identity = {});
+  // The headless backends drawing with `renderer` (tests and tools).
   explicit Engine(std::unique_ptr<RenderBackend> renderer);
+  // The headless backends without a renderer: the services only.
+  Engine();
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  static Engine* current();  // null when none exists
+  // The engine that exists, or null.
+  static Engine* current();
+  // The engine that exists; a fatal assertion when there is none.
+  static Engine& running();
 
   RenderBackend& renderer();
+  const AppIdentity& identity() const;
+
+  // The run's services.
+  SceneManager& scenes();
+  Scheduler& scheduler();
+  ActionManager& actions();
+  EventDispatcher& events();
+  AutoreleasePool& autoreleasePool();
+  TextureCache& textures();
+  NotificationHub& notifications();
+  FileSystem& files();
+  // Opened on first use, in the file system's writable directory.
+  KeyValueStore& store();
+  // Closes the store; the next use opens the file again.
+  void closeStore();
+  AudioEngine& audio();
+  HttpClient& http();
+
+  // An object of the caller's own that lives exactly as long as this run (a lazily made
+  // singleton of the game): the slot for `key` starts empty and is emptied when the engine goes,
+  // before its services.
+  std::shared_ptr<void>& runSlot(const void* key);
 
   // Calls Application::instance()->onLaunch(); false when there is no application or it failed.
   bool launch();
 
-  // One finger (id 0), in window pixels, origin top left, y down, as a device reports them.
+  // Input and life-cycle events go into one queue, consumed in order at the start of the next
+  // frame. One finger (id 0), in window pixels, origin top left, y down, as a device reports them.
   void touch(TouchPhase phase, float xPixels, float yPixels);
   void keyReleased(int keyCode);
+  // Leaving the foreground cancels a touch that is down, then calls the application.
   void enterBackground();
   void enterForeground();
 
   // Runs one frame, in the engine's written order, with `dt` seconds of frame time.
-  // While the frame loop is stopped only the frame-start hooks run; nothing advances or draws.
+  // While the frame loop is stopped only the frame-start hooks and life-cycle events run;
+  // nothing advances or draws, and touches are dropped.
   void frame(double dt);
 
   // How long the host may wait for input before another frame is needed, in seconds: 0 while
@@ -60,8 +111,11 @@ class Engine {
   // Writes the last drawn frame as a PNG.
   bool writeScreenshot(const std::string& path);
 
- private:
+  // Engine use: the services that have no public accessor here.
   struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
   std::unique_ptr<Impl> impl_;
 };
 

@@ -10,11 +10,6 @@
 
 namespace engine {
 
-SceneManager& SceneManager::instance() {
-  static SceneManager manager;
-  return manager;
-}
-
 void SceneManager::attachDrawingView(RenderBackend* backend) { backend_ = backend; }
 
 bool SceneManager::createDrawingView(const std::string& title) {

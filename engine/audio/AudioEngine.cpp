@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <deque>
 
-#include "engine/app/Engine.h"
 #include "engine/audio/HeadlessAudioBackend.h"
 #include "engine/base/StateWriting.h"
 #include "engine/files/FileSystem.h"
@@ -12,11 +11,6 @@ namespace engine {
 namespace {
 
 constexpr size_t kJournalLimit = 2000;
-
-std::unique_ptr<AudioEngine>& sharedEngine() {
-  static std::unique_ptr<AudioEngine> engine;
-  return engine;
-}
 
 float clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
@@ -31,6 +25,7 @@ struct AudioEngine::Impl {
   bool musicLoops = false;
   float musicVolume = 1.0f;
   unsigned lastEffectId = 0;
+  std::function<double()> timeSource;
 
   AudioBackend& output() {
     if (!backend) backend = std::make_unique<HeadlessAudioBackend>();
@@ -39,21 +34,12 @@ struct AudioEngine::Impl {
 
   AudioJournalEntry& record(const char* operation, const std::string& path = {},
                             std::vector<AudioJournalEntry::Argument> arguments = {}) {
-    Engine* running = Engine::current();
-    journal.push_back({running ? running->time() : 0.0, operation,
+    journal.push_back({timeSource ? timeSource() : 0.0, operation,
                        path.empty() ? std::string() : FileSystem::instance().assetName(path), std::move(arguments)});
     if (journal.size() > kJournalLimit) journal.pop_front();
     return journal.back();
   }
 };
-
-AudioEngine& AudioEngine::instance() {
-  auto& engine = sharedEngine();
-  if (!engine) engine = std::make_unique<AudioEngine>();
-  return *engine;
-}
-
-void AudioEngine::reset() { sharedEngine().reset(); }
 
 AudioEngine::AudioEngine() : impl_(std::make_unique<Impl>()) {}
 AudioEngine::~AudioEngine() = default;
@@ -64,6 +50,8 @@ void AudioEngine::setBackend(std::unique_ptr<AudioBackend> backend) {
   impl_->musicStarted = impl_->musicPaused = false;
   impl_->output().setMusicVolume(impl_->musicVolume);
 }
+
+void AudioEngine::setTimeSource(std::function<double()> source) { impl_->timeSource = std::move(source); }
 
 AudioBackend& AudioEngine::backend() { return impl_->output(); }
 
@@ -149,7 +137,7 @@ void AudioEngine::writeState(JsonWriter& writer) const {
   const Impl& d = *impl_;
   writer.StartObject();
   writer.Key("backend");
-  writer.String(d.backend ? d.backend->name() : "none");
+  writer.String(d.backend ? d.backend->name() : "headless");  // the one made on first use
   writer.Key("music");
   writer.StartObject();
   writer.Key("file");

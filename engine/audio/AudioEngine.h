@@ -3,6 +3,7 @@
 // resolve them. A real backend plays through SDL2_mixer; the headless one opens no device but
 // still decodes every file, so a missing or broken sound shows up, and journals every call.
 // Main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,14 +30,14 @@ struct AudioJournalEntry {
 
 class AudioEngine {
  public:
-  static AudioEngine& instance();
-  // Drops the backend, the journal and the music state; the next use starts afresh (tests, restarts).
-  static void reset();
+  static AudioEngine& instance();  // the running engine's
 
   // Takes the output to use from now on; any music stops. Until one is set the first call
   // makes a HeadlessAudioBackend. Both backends hold the process's one mixer device, so make
-  // the new backend only after reset() has dropped the old one.
+  // the new backend only after the old one is gone.
   void setBackend(std::unique_ptr<AudioBackend> backend);
+  // Where the journal's times come from (the engine's frame time); 0 without one.
+  void setTimeSource(std::function<double()> source);
   AudioBackend& backend();
 
   void playMusic(const std::string& path, bool loop);

@@ -45,7 +45,7 @@ std::unique_ptr<MixerDevice> MixerDevice::open(const char* driver, int frequency
     }
   };
   if (!ENGINE_CHECK(!deviceOpen, "an audio device is already open: drop the current audio backend "
-                                 "(AudioEngine::reset) before making another"))
+                                 "(end the engine that holds it) before making another"))
     return nullptr;
   // The hint only chooses the driver for this initialisation; restore it so a window opened
   // later by the host is not affected.

@@ -6,11 +6,6 @@
 
 namespace engine {
 
-AutoreleasePool& AutoreleasePool::instance() {
-  static AutoreleasePool pool;
-  return pool;
-}
-
 void AutoreleasePool::add(RefCounted* object) {
   if (object) objects_.push_back(object);
 }

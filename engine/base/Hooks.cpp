@@ -1,63 +1,53 @@
 #include "engine/base/Hooks.h"
 
-#include <map>
-#include <vector>
-
 namespace engine {
-namespace {
 
-struct FrameHook {
-  int id;
-  std::function<void(double)> fn;
-};
-
-std::vector<FrameHook>& frameHooks() {
-  static std::vector<FrameHook> hooks;
-  return hooks;
-}
-
-std::map<std::string, std::function<void(JsonWriter&)>>& sections() {
-  static std::map<std::string, std::function<void(JsonWriter&)>> s;
-  return s;
-}
-
-int nextHookId = 1;
-
-}  // namespace
-
-int addFrameStartHook(std::function<void(double)> hook) {
-  int id = nextHookId++;
-  frameHooks().push_back({id, std::move(hook)});
+int HookRegistry::addFrameStartHook(std::function<void(double)> hook) {
+  int id = nextId_++;
+  hooks_.push_back(std::make_shared<FrameHook>(FrameHook{id, std::move(hook)}));
   return id;
 }
 
-void removeFrameStartHook(int id) {
-  auto& hooks = frameHooks();
-  for (auto it = hooks.begin(); it != hooks.end(); ++it) {
-    if (it->id == id) {
-      hooks.erase(it);
+void HookRegistry::removeFrameStartHook(int id) {
+  for (auto it = hooks_.begin(); it != hooks_.end(); ++it) {
+    if ((*it)->id == id) {
+      (*it)->cancelled = true;  // a pass under way holds it in its snapshot
+      hooks_.erase(it);
       return;
     }
   }
 }
 
-void runFrameStartHooks(double dt) {
+void HookRegistry::runFrameStartHooks(double dt) {
   // A snapshot: a hook may add or remove hooks while it runs.
-  std::vector<FrameHook> snapshot = frameHooks();
-  for (auto& hook : snapshot) hook.fn(dt);
+  std::vector<std::shared_ptr<FrameHook>> snapshot = hooks_;
+  for (auto& hook : snapshot) {
+    if (!hook->cancelled) hook->fn(dt);
+  }
 }
 
-void setStateSection(const std::string& name, std::function<void(JsonWriter&)> writer) {
-  sections()[name] = std::move(writer);
+void HookRegistry::setStateSection(const std::string& name, std::function<void(JsonWriter&)> writer) {
+  sections_[name] = std::move(writer);
 }
 
-void removeStateSection(const std::string& name) { sections().erase(name); }
+void HookRegistry::removeStateSection(const std::string& name) { sections_.erase(name); }
 
-void writeStateSections(JsonWriter& writer) {
-  for (auto& [name, fn] : sections()) {
+void HookRegistry::writeStateSections(JsonWriter& writer) {
+  for (auto& [name, fn] : sections_) {
     writer.Key(name.c_str());
     fn(writer);
   }
 }
+
+int addFrameStartHook(std::function<void(double)> hook) {
+  return HookRegistry::instance().addFrameStartHook(std::move(hook));
+}
+void removeFrameStartHook(int id) { HookRegistry::instance().removeFrameStartHook(id); }
+void runFrameStartHooks(double dt) { HookRegistry::instance().runFrameStartHooks(dt); }
+void setStateSection(const std::string& name, std::function<void(JsonWriter&)> writer) {
+  HookRegistry::instance().setStateSection(name, std::move(writer));
+}
+void removeStateSection(const std::string& name) { HookRegistry::instance().removeStateSection(name); }
+void writeStateSections(JsonWriter& writer) { HookRegistry::instance().writeStateSections(writer); }
 
 }  // namespace engine

@@ -28,11 +28,6 @@ void numberInDrawOrder(const Node* node, std::unordered_map<const Node*, int>& o
 EventDispatcher::EventDispatcher() = default;
 EventDispatcher::~EventDispatcher() = default;
 
-EventDispatcher& EventDispatcher::instance() {
-  static EventDispatcher dispatcher;
-  return dispatcher;
-}
-
 void EventDispatcher::addTouchListener(TouchListener* listener, Node* node) {
   if (!ENGINE_CHECK(listener && node, "addTouchListener: needs a listener and a node")) return;
   if (!ENGINE_CHECK(listener->node_ == nullptr, "addTouchListener: the listener is registered already")) return;

@@ -4,41 +4,19 @@
 #include <vector>
 
 namespace engine {
-namespace {
 
-struct Observer {
-  const void* owner;
-  std::string name;
-  std::function<void(RefCounted*)> callback;
-  bool removed = false;
-};
-
-std::vector<std::shared_ptr<Observer>>& observers() {
-  static std::vector<std::shared_ptr<Observer>> list;
-  return list;
-}
-
-void removeWhere(const std::function<bool(const Observer&)>& match) {
-  std::erase_if(observers(), [&](const std::shared_ptr<Observer>& o) {
+void NotificationHub::removeWhere(const std::function<bool(const Observer&)>& match) {
+  std::erase_if(observers_, [&](const std::shared_ptr<Observer>& o) {
     if (!match(*o)) return false;
     o->removed = true;  // a post under way skips it
     return true;
   });
 }
 
-}  // namespace
-
-NotificationHub& NotificationHub::instance() {
-  static NotificationHub hub;
-  return hub;
-}
-
-void NotificationHub::reset() { removeWhere([](const Observer&) { return true; }); }
-
 void NotificationHub::addObserver(const void* owner, const std::string& name,
                                   std::function<void(RefCounted* object)> callback) {
   if (!callback) return;
-  observers().push_back(std::make_shared<Observer>(Observer{owner, name, std::move(callback)}));
+  observers_.push_back(std::make_shared<Observer>(Observer{owner, name, std::move(callback)}));
 }
 
 void NotificationHub::removeObserver(const void* owner, const std::string& name) {
@@ -50,7 +28,7 @@ void NotificationHub::removeAllObservers(const void* owner) {
 }
 
 void NotificationHub::post(const std::string& name, RefCounted* object) {
-  std::vector<std::shared_ptr<Observer>> snapshot = observers();
+  std::vector<std::shared_ptr<Observer>> snapshot = observers_;
   for (const auto& o : snapshot) {
     if (o->removed || o->name != name) continue;
     auto callback = o->callback;  // the observer may remove itself, destroying the stored one

@@ -39,11 +39,6 @@ std::string absolutePath(const std::string& path) {
   return error ? path : absolute.lexically_normal().string();
 }
 
-std::unique_ptr<FileSystem>& storage() {
-  static std::unique_ptr<FileSystem> fs;
-  return fs;
-}
-
 // Reads into any contiguous byte container; the size is taken first so the buffer is
 // allocated once.
 template <typename Container>
@@ -60,13 +55,6 @@ bool readWhole(const std::string& path, Container& out) {
 }
 
 }  // namespace
-
-FileSystem& FileSystem::instance() {
-  if (!storage()) storage() = std::make_unique<FileSystem>();
-  return *storage();
-}
-
-void FileSystem::reset() { storage() = std::make_unique<FileSystem>(); }
 
 void FileSystem::setAssetRoot(const std::string& dir) { assetRoot_ = absolutePath(dir); }
 
@@ -127,7 +115,7 @@ void FileSystem::setWritableDir(const std::string& dir) {
 }
 
 std::string FileSystem::writableDir() const {
-  const std::string dir = writableDir_.empty() ? defaultWritableDir() : writableDir_;
+  const std::string dir = writableDir_.empty() ? defaultWritableDir(appName_) : writableDir_;
   // Created on use rather than when set, so setting a directory never touches the disk. A
   // directory that cannot be made is reported by what then fails to write in it.
   std::error_code error;
@@ -135,12 +123,13 @@ std::string FileSystem::writableDir() const {
   return dir;
 }
 
-std::string FileSystem::defaultWritableDir() {
+std::string FileSystem::defaultWritableDir(const std::string& appName) {
+  const std::string leaf = appName + "/";
   const char* xdg = getenv("XDG_DATA_HOME");
-  if (xdg && isAbsolute(xdg)) return joinPath(xdg, "dotgame/");
+  if (xdg && isAbsolute(xdg)) return joinPath(xdg, leaf);
   const char* home = getenv("HOME");
-  if (home && *home) return joinPath(home, ".local/share/dotgame/");
-  return "/tmp/dotgame/";
+  if (home && *home) return joinPath(home, ".local/share/" + leaf);
+  return "/tmp/" + leaf;
 }
 
 }  // namespace engine

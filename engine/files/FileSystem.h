@@ -11,9 +11,7 @@ namespace engine {
 
 class FileSystem {
  public:
-  static FileSystem& instance();
-  // Back to a fresh state (no asset root, no search paths); for tests.
-  static void reset();
+  static FileSystem& instance();  // the running engine's
 
   // A relative directory is made absolute against the working directory, so full paths are
   // always absolute and can be passed back in as names.
@@ -35,17 +33,21 @@ class FileSystem {
   std::optional<std::vector<uint8_t>> readBytes(const std::string& name) const;
 
   // The writable directory, always ending in '/'; created (mkdir -p) each time it is asked
-  // for, so a directory removed meanwhile comes back. Unset: defaultWritableDir().
+  // for, so a directory removed meanwhile comes back. Unset: defaultWritableDir(appName()).
   void setWritableDir(const std::string& dir);
   std::string writableDir() const;
-  // $XDG_DATA_HOME/dotgame/ when that variable holds an absolute path, else
-  // ~/.local/share/dotgame/ (the XDG default); ends in '/'.
-  static std::string defaultWritableDir();
+  // $XDG_DATA_HOME/<appName>/ when that variable holds an absolute path, else
+  // ~/.local/share/<appName>/ (the XDG default); ends in '/'.
+  static std::string defaultWritableDir(const std::string& appName);
+  // The name the game calls itself (the engine sets it from its AppIdentity).
+  void setAppName(const std::string& name) { appName_ = name; }
+  const std::string& appName() const { return appName_; }
 
  private:
   std::string assetRoot_;
   std::vector<std::string> searchPaths_;
   std::string writableDir_;
+  std::string appName_ = "app";
 };
 
 }  // namespace engine

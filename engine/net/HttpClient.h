@@ -1,8 +1,9 @@
 #pragma once
-// Sends HTTP requests on one worker thread of its own and hands each response back on the main
-// thread, at the start of the next frame (a frame-start hook registered by the constructor).
-// Outside addresses are untrusted: only http and https, also across redirects, with bounded
-// redirects, time and body size. Every function is main thread only.
+// Sends HTTP requests through a transport (libcurl, or a table in tests) and runs each
+// completion on the main thread, at the start of a later frame (the engine calls
+// dispatchCompletions first thing in each frame). The requests and their completions never
+// leave the main thread: a cancelled completion is destroyed here, not on a worker.
+// Every function is main thread only.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,24 +11,16 @@
 #include "engine/base/Hooks.h"
 #include "engine/net/HttpRequest.h"
 #include "engine/net/HttpResponse.h"
+#include "engine/net/HttpTransport.h"
 
 namespace engine {
 
-struct HttpClientLimits {
-  long connectTimeoutSeconds = 10;
-  long transferTimeoutSeconds = 30;  // the whole transfer, redirects included
-  size_t maxBodyBytes = 10 * 1024 * 1024;
-  long maxRedirects = 5;
-};
-
 class HttpClient {
  public:
-  // The game's client, created on first use with the default limits.
+  // The running engine's client.
   static HttpClient& shared();
-  // Destroys the shared client (see the destructor); the next shared() makes a new one.
-  static void resetShared();
 
-  explicit HttpClient(HttpClientLimits limits = {});
+  explicit HttpClient(std::unique_ptr<HttpTransport> transport);
   // Aborts every transfer under way without waiting for the server and drops every completion
   // not yet run; returns within a fraction of a second.
   ~HttpClient();
@@ -40,10 +33,18 @@ class HttpClient {
   // Drops every pending completion whose request has this owner and aborts their transfers.
   // Safe to call from a completion, and for an owner with nothing pending.
   void cancelRequestsFor(const void* owner);
-  // Runs the completions of the transfers finished so far; the frame-start hook calls it.
+  // Drops every pending completion and aborts every transfer (the engine, when it goes).
+  void cancelAll();
+  // Runs the completions of the transfers finished so far, in the order they finished.
   void dispatchCompletions();
   // Requests sent whose completion has neither run nor been cancelled.
   size_t pendingCount() const;
+
+  // When set, dispatchCompletions first waits in real time for every transfer sent before it
+  // (within the transport's time-outs), so each outcome reaches the game on the frame after
+  // its send whatever the machine's speed: headless runs are then reproducible.
+  void setWaitsForTransfers(bool waits);
+  bool waitsForTransfers() const;
 
   // The "http" state section: every request sent (the last 200) with url, tag, state
   // ("sent", "completed", "cancelled"), status and success.

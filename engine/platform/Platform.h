@@ -1,9 +1,13 @@
 #pragma once
-// What the game asks of the device beyond the engine: its language and the clocks.
-// Headless runs (and tests) set them: the clocks then start at a given epoch and advance with
-// frame time only, so a scripted session means the same on every machine. Main thread only.
+// What the game asks of the device beyond the engine: its language and the clocks, both
+// belonging to the running engine. Headless runs (and tests) use a FrameClock: the clocks then
+// start at a given epoch and advance with frame time only, so a scripted session means the same
+// on every machine. Main thread only.
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "engine/platform/Clock.h"
 
 namespace engine {
 
@@ -15,13 +19,21 @@ class Platform {
   static void setLocale(const std::string& locale);  // "ru_RU.UTF-8", "de"; empty: environment
 
   // Calendar time in whole seconds (what time() gives) and the wall clock in microseconds
-  // (what gettimeofday() gives).
+  // (what gettimeofday() gives), from the running engine's clock.
   static int64_t calendarSeconds();
   static int64_t wallClockMicros();
-  // Fixes the clocks to start at `epochSeconds` and advance only through advanceClock().
+  // Replace the running engine's clock: a FrameClock starting at `epochSeconds`, or the system's.
   static void useFrameClock(int64_t epochSeconds);
   static void useSystemClock();
+  // Moves the running engine's clock on by `seconds` (the engine does it every frame).
   static void advanceClock(double seconds);
+};
+
+// The device's state for one run; the engine owns it.
+struct PlatformState {
+  static PlatformState& instance();  // the running engine's
+  std::string locale;                // set by setLocale; empty: from the environment
+  std::unique_ptr<Clock> clock = std::make_unique<SystemClock>();
 };
 
 }  // namespace engine

@@ -15,26 +15,6 @@
 namespace engine {
 namespace {
 
-// Parsed fonts by full path (or by name when the file is missing): a picture has up to 29
-// numbered dots, each with a label. A font that failed stays failed, null, so a broken font is
-// read and reported once, not once per dot.
-std::shared_ptr<const BitmapFont> loadFont(const std::string& name) {
-  static std::map<std::string, std::shared_ptr<const BitmapFont>> fonts;
-  std::string path = FileSystem::instance().fullPath(name);
-  const std::string& key = path.empty() ? name : path;
-  auto found = fonts.find(key);
-  if (found != fonts.end()) return found->second;
-  std::shared_ptr<BitmapFont> font;
-  if (path.empty()) {
-    ENGINE_LOGE("label", "no such font: %s", name.c_str());
-  } else {
-    font = std::make_shared<BitmapFont>();
-    if (!font->loadFile(path)) font = nullptr;  // the font parser logged the line
-  }
-  fonts[key] = font;
-  return font;
-}
-
 // UTF-8 to code points; a malformed byte becomes U+FFFD so a bad string still lays out.
 std::vector<uint32_t> decodeUtf8(const std::string& text) {
   std::vector<uint32_t> out;
@@ -83,7 +63,7 @@ BitmapLabel::~BitmapLabel() = default;
 bool BitmapLabel::initWithFont(const std::string& text, const std::string& fontFile, float maxLineWidth,
                                TextAlignment alignment, Vec2 imageOffset) {
   if (!Node::init()) return false;
-  font_ = loadFont(fontFile);
+  font_ = BitmapFontCache::instance().load(fontFile);
   if (!font_) return false;
   for (const std::string& pageName : font_->pages()) {
     Texture* page = TextureCache::instance().load(pageName);

@@ -15,11 +15,6 @@ constexpr double kEpsilon = 1e-6;
 
 }  // namespace
 
-Scheduler& Scheduler::instance() {
-  static Scheduler scheduler;
-  return scheduler;
-}
-
 void Scheduler::schedule(Node* target, const std::string& key, std::function<void(float)> callback, float interval,
                          unsigned repeat, float delay) {
   if (!ENGINE_CHECK(target != nullptr && callback, "schedule: needs a target and a callback (key \"%s\")",

@@ -23,11 +23,6 @@ constexpr const char* kNotKept = "the settings and the picture order are not kep
 // Long enough for another run of the game to finish its write; a write takes milliseconds.
 constexpr int kBusyTimeoutMs = 5000;
 
-std::unique_ptr<KeyValueStore>& sharedStore() {
-  static std::unique_ptr<KeyValueStore> store;
-  return store;
-}
-
 // What went wrong while opening: a file that is not (or no longer) our database is moved aside;
 // a file we merely cannot reach right now (locked, unwritable) is left alone, because it may be
 // a healthy store that another run holds.
@@ -242,13 +237,7 @@ struct KeyValueStore::Impl {
   }
 };
 
-KeyValueStore& KeyValueStore::instance() {
-  auto& store = sharedStore();
-  if (!store) store = std::make_unique<KeyValueStore>(FileSystem::instance().writableDir() + kFileName);
-  return *store;
-}
-
-void KeyValueStore::reset() { sharedStore().reset(); }
+std::string KeyValueStore::defaultPath() { return FileSystem::instance().writableDir() + kFileName; }
 
 KeyValueStore::KeyValueStore(const std::string& path) : impl_(std::make_unique<Impl>()) {
   impl_->path = path;

@@ -15,10 +15,12 @@ namespace engine {
 
 class KeyValueStore {
  public:
-  // The store in FileSystem's writable directory ("store.sqlite3"), opened on first use.
+  // The running engine's store, in FileSystem's writable directory, opened on first use.
   static KeyValueStore& instance();
-  // Closes the shared store; the next instance() opens the file again (tests, restarts).
+  // Closes the running engine's store; the next instance() opens the file again (a restart).
   static void reset();
+  // "store.sqlite3" in FileSystem's writable directory.
+  static std::string defaultPath();
 
   // Opens (or creates) the database at `path`. Never fails outright: a file that cannot be used
   // is moved aside and a fresh one made; when even that fails (unwritable directory, a file

@@ -214,4 +214,22 @@ int BitmapFont::kerning(uint32_t first, uint32_t second) const {
   return it == kernings_.end() ? 0 : it->second;
 }
 
+// A font that failed stays failed, null, so a broken font is read and reported once, not once
+// per label that uses it.
+std::shared_ptr<const BitmapFont> BitmapFontCache::load(const std::string& name) {
+  std::string path = FileSystem::instance().fullPath(name);
+  const std::string& key = path.empty() ? name : path;
+  auto found = fonts_.find(key);
+  if (found != fonts_.end()) return found->second;
+  std::shared_ptr<BitmapFont> font;
+  if (path.empty()) {
+    ENGINE_LOGE("label", "no such font: %s", name.c_str());
+  } else {
+    font = std::make_shared<BitmapFont>();
+    if (!font->loadFile(path)) font = nullptr;  // the font parser logged the line
+  }
+  fonts_[key] = font;
+  return font;
+}
+
 }  // namespace engine

@@ -43,4 +43,16 @@ class BitmapFont {
   std::map<uint64_t, int> kernings_;
 };
 
+// Parsed fonts by full path (or by name when the file is missing) for one run: a picture has up
+// to 29 numbered dots, each with a label. The engine owns it.
+class BitmapFontCache {
+ public:
+  static BitmapFontCache& instance();  // the running engine's
+  // The font at `name` through FileSystem, parsed once; null (logged once) when missing or broken.
+  std::shared_ptr<const BitmapFont> load(const std::string& name);
+
+ private:
+  std::map<std::string, std::shared_ptr<const BitmapFont>> fonts_;
+};
+
 }  // namespace engine

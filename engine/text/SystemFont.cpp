@@ -11,15 +11,11 @@
 #include "engine/image/Image.h"
 
 namespace engine {
-namespace {
 
-constexpr const char* kTag = "font";
-constexpr const char* kFallbackFamily = "DejaVu Sans";
-
-struct FontCache {
+struct SystemFontCache::Fonts {
   std::map<std::pair<std::string, int>, TTF_Font*> fonts;
   std::map<std::string, std::string> files;  // family -> resolved file
-  ~FontCache() { close(); }
+  ~Fonts() { close(); }
   void close() {
     for (auto& [key, font] : fonts) TTF_CloseFont(font);
     fonts.clear();
@@ -27,10 +23,12 @@ struct FontCache {
   }
 };
 
-FontCache& cache() {
-  static FontCache c;
-  return c;
-}
+namespace {
+
+constexpr const char* kTag = "font";
+constexpr const char* kFallbackFamily = "DejaVu Sans";
+
+SystemFontCache::Fonts& cache() { return SystemFontCache::instance().fonts(); }
 
 // The file fontconfig picks for the pattern, and the family it picked, or empty strings.
 std::pair<std::string, std::string> match(const std::string& family, const char* language) {
@@ -126,5 +124,8 @@ bool SystemFont::renderText(const std::string& family, int sizePixels, const std
 }
 
 void SystemFont::clearCache() { cache().close(); }
+
+SystemFontCache::SystemFontCache() : fonts_(std::make_unique<Fonts>()) {}
+SystemFontCache::~SystemFontCache() = default;
 
 }  // namespace engine

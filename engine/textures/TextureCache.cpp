@@ -23,11 +23,6 @@ TextureCache::Decoded TextureCache::fitToCover(Image image, int coverWidth, int 
   return out;
 }
 
-TextureCache& TextureCache::instance() {
-  static TextureCache cache;
-  return cache;
-}
-
 TextureCache::TextureCache() = default;
 TextureCache::~TextureCache() = default;
 

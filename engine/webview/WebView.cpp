@@ -16,16 +16,7 @@
 namespace engine {
 namespace {
 
-struct WebViewRegistry {
-  std::unique_ptr<WebViewBackend> backend;
-  std::vector<WebView*> views;
-  int nextId = 1;
-};
-
-WebViewRegistry& registry() {
-  static WebViewRegistry r;
-  return r;
-}
+WebViewRegistry& registry() { return WebViewRegistry::instance(); }
 
 bool isWebAddress(const std::string& url) {
   auto startsWith = [&](const char* prefix) {

@@ -1,7 +1,7 @@
 #pragma once
 // A page shown over the game's drawing, placed from the node's position and content size
 // (anchor (0.5, 0.5): the position is the page's centre). What actually shows the page is the
-// process-wide WebViewBackend; when it has no native view, the node draws a plain panel with
+// running engine's WebViewBackend; when it has no native view, the node draws a plain panel with
 // the address instead. Only http and https addresses are loaded. Main thread only.
 #include <memory>
 #include <string>
@@ -13,6 +13,15 @@
 namespace engine {
 
 class SystemLabel;
+class WebView;
+
+// The web views of one run and the backend that shows them; the engine owns it.
+struct WebViewRegistry {
+  static WebViewRegistry& instance();  // the running engine's
+  std::unique_ptr<WebViewBackend> backend;
+  std::vector<WebView*> views;
+  int nextId = 1;
+};
 
 class WebView : public Node {
  public:

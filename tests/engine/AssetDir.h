@@ -1,5 +1,6 @@
 #pragma once
-// A throw-away asset root with small generated pictures, for tests that load files.
+// A throw-away asset root with small generated pictures, for tests that load files; install()
+// it once the engine exists.
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -15,11 +16,8 @@ class AssetDir {
     root_ = std::filesystem::temp_directory_path() / ("engine-core-" + std::to_string(getpid()) + "-" +
                                                       std::to_string(counter()++));
     std::filesystem::create_directories(root_);
-    engine::FileSystem::reset();
-    engine::FileSystem::instance().setAssetRoot(root_.string());
   }
   ~AssetDir() {
-    engine::FileSystem::reset();
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
@@ -41,6 +39,8 @@ class AssetDir {
     return path.string();
   }
   std::string root() const { return root_.string(); }
+  // Makes this the running engine's asset root.
+  void install() const { engine::FileSystem::instance().setAssetRoot(root_.string()); }
 
  private:
   static int& counter() {

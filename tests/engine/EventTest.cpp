@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/Application.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/KeyListener.h"
 #include "engine/events/NotificationHub.h"
@@ -153,9 +154,44 @@ TEST_F(EventTest, BackKeyReachesEveryKeyEnabledLayerInTheScene) {
   EXPECT_EQ(keys, (std::vector<int>{engine::kKeyBack, engine::kKeyBack}));
 }
 
+// An application that does what the game does with the life cycle: stop and restart the frames.
+class LifeCycleApp : public engine::Application {
+ public:
+  bool onLaunch() override { return true; }
+  void onEnterBackground() override { engine::SceneManager::instance().stopFrameLoop(); }
+  void onEnterForeground() override { engine::SceneManager::instance().startFrameLoop(); }
+};
+
+// Life-cycle events travel in the one queue with the touches: a cancel sent in the same batch as
+// "minimised" still arrives, a finger left down is cancelled on leaving the foreground, and the
+// first touch after returning is a fresh one. Touches while away are dropped.
+TEST_F(EventTest, LifeCycleEventsKeepTheirPlaceAmongTouches) {
+  LifeCycleApp app;
+  listen(child(scene_, 0), "n", true);
+  struct Case {
+    const char* name;
+    bool cancelFirst;
+  };
+  for (const Case& c : {Case{"cancel then minimise", true}, Case{"minimise with a finger down", false}}) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    touch(TouchPhase::Began, 10, 10);
+    step();
+    if (c.cancelFirst) touch(TouchPhase::Cancelled, 10, 10);
+    engine_->enterBackground();
+    touch(TouchPhase::Began, 10, 10);  // while away: dropped
+    step();
+    EXPECT_FALSE(engine::SceneManager::instance().isFrameLoopRunning());
+    engine_->enterForeground();
+    touch(TouchPhase::Began, 10, 10);
+    touch(TouchPhase::Ended, 10, 10);
+    step();
+    EXPECT_EQ(log, (std::vector<std::string>{"n:began", "n:cancelled", "n:began", "n:ended"}));
+  }
+}
+
 TEST(NotificationHubTest, ObserversInOrderAndSafeRemovalDuringPost) {
-  engine::NotificationHub::reset();
-  auto& hub = engine::NotificationHub::instance();
+  engine::NotificationHub hub;
   std::vector<std::string> calls;
   int ownerA = 0, ownerB = 0;
   hub.addObserver(&ownerA, "lang", [&](engine::RefCounted* o) {
@@ -170,7 +206,6 @@ TEST(NotificationHubTest, ObserversInOrderAndSafeRemovalDuringPost) {
   hub.removeObserver(&ownerA, "lang");
   hub.post("lang");
   EXPECT_EQ(calls.size(), 1u);
-  engine::NotificationHub::reset();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ class MenuTest : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
+    assets.install();
     assets.picture("buttons/on.png", 100, 50);
     assets.picture("buttons/down.png", 100, 50, 0, 0, 200);
     item = ImageButton::create("buttons/on.png", "buttons/down.png", [this](engine::RefCounted* sender) {

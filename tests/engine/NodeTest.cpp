@@ -261,10 +261,10 @@ TEST_F(EngineFixture, RemovalDuringDrawWaitsForTheFrameEnd) {
 }
 
 TEST(NodeNameTest, ClassNameIsTheMostDerivedWithoutNamespaces) {
+  engine::Engine engine;
   Node* plain = Node::create();
   EXPECT_EQ(plain->className(), "Node");
   EXPECT_EQ(outer::inner::DeepName::create()->className(), "DeepName");
-  engine::AutoreleasePool::instance().drain();
 }
 
 }  // namespace

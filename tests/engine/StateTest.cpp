@@ -59,11 +59,9 @@ class StateTest : public ::testing::Test {
     auto backend = std::make_unique<engine::SoftwareRenderBackend>(683, 384);
     engine = std::make_unique<engine::Engine>(std::move(backend));
     engine::SceneManager::instance().setDesignResolution(1280, 768, engine::ResolutionPolicy::FixedHeight);
+    assets.install();
   }
-  void TearDown() override {
-    engine.reset();
-    engine::SystemFont::clearCache();
-  }
+  void TearDown() override { engine.reset(); }
 
   rapidjson::Document state() {
     rapidjson::StringBuffer buffer;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "LocalizationManager.h"
+#include "engine/app/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
 
@@ -20,6 +21,8 @@ std::filesystem::path makeAssetRoot() {
   if (mkdtemp(pattern.data()) == nullptr) abort();
   std::filesystem::create_directories(std::filesystem::path(pattern) / "json");
   engine::logSetEchoToStderr(false);
+  static engine::Engine* run = new engine::Engine();  // one run for the whole fuzzing, never ended
+  (void)run;
   engine::FileSystem::instance().setAssetRoot(pattern);
   return pattern;
 }

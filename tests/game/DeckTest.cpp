@@ -17,17 +17,8 @@ void storeDeck(const std::string& text) { engine::KeyValueStore::instance().setS
 
 }  // namespace
 
-class Deck : public GameTestEnvironment {
- protected:
-  void SetUp() override {
-    GameTestEnvironment::SetUp();
-    engine::Platform::useFrameClock(0);  // decks are seeded with 0
-  }
-  void TearDown() override {
-    engine::Platform::useSystemClock();
-    GameTestEnvironment::TearDown();
-  }
-};
+// The headless engine's clock starts at the epoch 0, so decks are seeded with 0.
+class Deck : public GameTestEnvironment {};
 
 TEST_F(Deck, aStoredDeckDealsItsFirstEntry) {
   struct Case {

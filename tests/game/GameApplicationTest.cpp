@@ -40,9 +40,6 @@ TEST_F(Launch, fixedHeightMetricsForTheThreeScreens) {
   const Case cases[] = {{1920, 1080, 1366, 1280.0f / 1366.0f}, {2048, 1536, 1024, 1.0f}, {1280, 800, 1229, 1.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-    engine::FileSystem::reset();
-    engine::FileSystem::instance().setAssetRoot(assets_.string());
-    engine::logClearJournal();
     launchGame(c.width, c.height);
     engine::SceneManager& scenes = engine::SceneManager::instance();
     EXPECT_EQ(scenes.visibleSize(), engine::Size(c.visibleWidth, 768));
@@ -76,12 +73,14 @@ TEST_F(Launch, theBackgroundStopsTheFrameLoopAndPausesTheMusic) {
 
   runFor(2.0);
   engine_->enterBackground();
+  engine_->frame(1.0 / 60.0);  // the next frame takes it from the queue
   EXPECT_FALSE(scenes.isFrameLoopRunning());
   EXPECT_TRUE(audio.isMusicPaused());
   runFor(5.0);  // frames keep coming, but the splash's 3 s do not advance
   EXPECT_EQ(runningLayerClass(), "SplashScreen");
 
   engine_->enterForeground();
+  engine_->frame(1.0 / 60.0);
   EXPECT_TRUE(scenes.isFrameLoopRunning());
   EXPECT_TRUE(audio.isMusicPlaying());
   runFor(1.25);

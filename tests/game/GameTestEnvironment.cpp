@@ -2,19 +2,15 @@
 
 #include <fstream>
 
-#include "LocalizationManager.h"
 #include "engine/app/SceneManager.h"
-#include "engine/audio/AudioEngine.h"
 #include "GameSlide.h"
 #include "engine/image/Image.h"
 #include "engine/scene/Layer.h"
 #include "engine/render/SoftwareRenderBackend.h"
 #include "engine/scene/Scene.h"
 #include "engine/base/Log.h"
-#include "engine/events/NotificationHub.h"
 #include "engine/files/FileSystem.h"
 #include "engine/platform/Platform.h"
-#include "engine/storage/KeyValueStore.h"
 
 namespace fs = std::filesystem;
 
@@ -24,26 +20,14 @@ void GameTestEnvironment::SetUp() {
   root_ = pattern;
   assets_ = root_ / "assets";
   fs::create_directories(assets_);
-  engine::FileSystem::reset();
-  engine::FileSystem::instance().setAssetRoot(assets_.string());
-  engine::FileSystem::instance().setWritableDir((root_ / "data").string());
-  engine::KeyValueStore::reset();
-  engine::NotificationHub::reset();
-  engine::AudioEngine::reset();
-  LocalizationManager::resetInstance();
-  engine::Platform::setLocale("en_US.UTF-8");
+  locale_ = "en_US.UTF-8";
   engine::logSetEchoToStderr(false);
   engine::logClearJournal();
+  makeEngine(nullptr);
 }
 
 void GameTestEnvironment::TearDown() {
   closeGame();
-  LocalizationManager::resetInstance();
-  engine::NotificationHub::reset();
-  engine::KeyValueStore::reset();
-  engine::AudioEngine::reset();
-  engine::FileSystem::reset();
-  engine::Platform::setLocale("");
   engine::logSetEchoToStderr(true);
   std::error_code ignored;
   fs::remove_all(root_, ignored);
@@ -72,12 +56,20 @@ void GameTestEnvironment::addSounds(std::initializer_list<const char*> names) {
   }
 }
 
-void GameTestEnvironment::restart() {
-  LocalizationManager::resetInstance();
-  engine::KeyValueStore::reset();
+void GameTestEnvironment::makeEngine(std::unique_ptr<engine::RenderBackend> renderer) {
+  closeGame();
+  engine_ = std::make_unique<engine::Engine>(std::move(renderer));
+  engine::FileSystem::instance().setAssetRoot(assets_.string());
+  engine::FileSystem::instance().setWritableDir((root_ / "data").string());
+  engine::Platform::setLocale(locale_);
 }
 
-void GameTestEnvironment::setDeviceLocale(const std::string& locale) { engine::Platform::setLocale(locale); }
+void GameTestEnvironment::restart() { makeEngine(nullptr); }
+
+void GameTestEnvironment::setDeviceLocale(const std::string& locale) {
+  locale_ = locale;
+  engine::Platform::setLocale(locale);
+}
 
 std::string GameTestEnvironment::journalLines(const std::string& tag) {
   std::string lines;
@@ -101,8 +93,7 @@ void GameTestEnvironment::addLaunchAssets() {
 }
 
 void GameTestEnvironment::launchGame(int width, int height) {
-  closeGame();
-  engine_ = std::make_unique<engine::Engine>(std::make_unique<engine::SoftwareRenderBackend>(width, height));
+  makeEngine(std::make_unique<engine::SoftwareRenderBackend>(width, height));
   application_ = std::make_unique<GameApplication>();
   ASSERT_TRUE(engine_->launch());
 }
@@ -127,8 +118,7 @@ std::string GameTestEnvironment::runningLayerClass() {
 }
 
 void GameTestEnvironment::startEngine(int width, int height) {
-  closeGame();
-  engine_ = std::make_unique<engine::Engine>(std::make_unique<engine::SoftwareRenderBackend>(width, height));
+  makeEngine(std::make_unique<engine::SoftwareRenderBackend>(width, height));
   engine::SceneManager& scenes = engine::SceneManager::instance();
   scenes.setDesignResolution(1280, 768, engine::ResolutionPolicy::FixedHeight);
   engine::FileSystem::instance().addSearchPath("medium");

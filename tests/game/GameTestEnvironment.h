@@ -1,7 +1,8 @@
 #pragma once
 // A fresh little world for each test: its own asset root and writable directory under a
-// temporary folder, an empty key-value store, no localisation instance, no observers and the
-// device language given by the test, headless audio with an empty journal. Everything is undone in TearDown.
+// temporary folder, and an engine of its own (without a renderer until the test starts one), so
+// an empty key-value store, no localisation instance, no observers, headless audio with an empty
+// journal and the device language given by the test. Everything goes with the engine.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 namespace engine {
 class Layer;
+class RenderBackend;
 class Node;
 }  // namespace engine
 
@@ -28,7 +30,7 @@ class GameTestEnvironment : public ::testing::Test {
   void copyStringTables();
   // Copies the small fixture sound to each of `names` in the asset root.
   void addSounds(std::initializer_list<const char*> names);
-  // Closes and reopens the store, forgets the localisation instance: what a new start sees.
+  // A new engine on the same directories: what a new start of the game sees.
   void restart();
   void setDeviceLocale(const std::string& locale);
 
@@ -63,9 +65,14 @@ class GameTestEnvironment : public ::testing::Test {
   // Log lines under `tag` since the test began, joined by newlines.
   static std::string journalLines(const std::string& tag);
 
+  // Replaces the engine by a fresh one drawing on `renderer` (null: none), on this test's
+  // directories and device language.
+  void makeEngine(std::unique_ptr<engine::RenderBackend> renderer);
+
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<GameApplication> application_;
   engine::Layer* stage_ = nullptr;
   std::filesystem::path root_;
   std::filesystem::path assets_;
+  std::string locale_;
 };

@@ -44,6 +44,7 @@ TEST_F(SettingsAndSound, switchesDefaultOnAndPersistAcrossRestarts) {
 
 TEST_F(SettingsAndSound, eachEffectCutsOffTheOneBefore) {
   EXPECT_NE(Utils::playSound("a.mp3"), 0u);
+  engine_->frame(1.0 / 60);
   EXPECT_NE(Utils::playSound("b.mp3"), 0u);
   EXPECT_EQ(audioCalls(), (std::vector<std::string>{"stopAllEffects", "playEffect a.mp3", "stopAllEffects",
                                                     "playEffect b.mp3"}));

@@ -1,7 +1,5 @@
 #include "PerfGame.h"
 
-#include "GameProcess.h"
-
 #include <stdlib.h>
 
 #include "GameApplication.h"
@@ -17,7 +15,7 @@
 #include "engine/base/Log.h"
 #include "engine/events/NotificationHub.h"
 #include "engine/files/FileSystem.h"
-#include "engine/platform/Services.h"
+#include "engine/platform/Platform.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/scene/Scene.h"
 #include "engine/storage/KeyValueStore.h"
@@ -27,17 +25,13 @@ PerfGame::PerfGame(std::unique_ptr<engine::RenderBackend> renderer, const std::v
   if (mkdtemp(pattern.data()) == nullptr) return;
   root_ = pattern;
   engine::logSetEchoToStderr(false);
-  engine::FileSystem::reset();
+  // Headless, offline: the shipped string tables' addresses are answered "offline".
+  engine_ = std::make_unique<engine::Engine>(std::move(renderer));
   engine::FileSystem::instance().setAssetRoot(assetRoot());
   engine::FileSystem::instance().setWritableDir((root_ / "data").string());
-  engine::ServicesConfig config;
-  config.headless = true;
-  config.locale = "en_US.UTF-8";
-  config.epochSeconds = 0;
-  if (!engine::startServices(config)) return;
+  engine::Platform::setLocale("en_US.UTF-8");
   engine::KeyValueStore::instance().setBool(Settings::kFirstRunKey, false);
   if (!deck.empty()) Settings::saveShuffleArray(deck);
-  engine_ = std::make_unique<engine::Engine>(std::move(renderer));
   application_ = std::make_unique<GameApplication>();
   if (!engine_->launch()) return;
   for (int i = 0; i < 600 && layer_ == nullptr; ++i) {
@@ -50,7 +44,6 @@ PerfGame::PerfGame(std::unique_ptr<engine::RenderBackend> renderer, const std::v
 PerfGame::~PerfGame() {
   engine_.reset();
   application_.reset();
-  resetGameProcess();
   std::error_code ignored;
   if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
 }

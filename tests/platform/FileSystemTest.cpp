@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/app/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
 
@@ -16,13 +17,13 @@ class FileSystemTest : public ::testing::Test {
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("fs-test-" + std::to_string(getpid()));
     fs::remove_all(root_);
-    FileSystem::reset();
+    engine_ = std::make_unique<engine::Engine>();
     FileSystem::instance().setAssetRoot(root_.string());
     engine::logSetEchoToStderr(false);
     engine::logClearJournal();
   }
   void TearDown() override {
-    FileSystem::reset();
+    engine_.reset();
     fs::remove_all(root_);
     engine::logSetEchoToStderr(true);
   }
@@ -31,6 +32,7 @@ class FileSystemTest : public ::testing::Test {
     std::ofstream(root_ / relative, std::ios::binary) << text;
   }
   fs::path root_;
+  std::unique_ptr<engine::Engine> engine_;
 };
 
 TEST_F(FileSystemTest, RootFirstThenSearchPathsInOrder) {
@@ -109,10 +111,10 @@ TEST(FileSystemDefaults, WritableDirFollowsXdg) {
   const char* savedXdg = getenv("XDG_DATA_HOME");
   const std::string saved = savedXdg ? savedXdg : "";
   setenv("XDG_DATA_HOME", "/xdg/data", 1);
-  EXPECT_EQ(FileSystem::defaultWritableDir(), "/xdg/data/dotgame/");
+  EXPECT_EQ(FileSystem::defaultWritableDir("dotgame"), "/xdg/data/dotgame/");
   setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as XDG says
   setenv("HOME", getenv("HOME") ? getenv("HOME") : "/root", 1);
-  EXPECT_EQ(FileSystem::defaultWritableDir(), std::string(getenv("HOME")) + "/.local/share/dotgame/");
+  EXPECT_EQ(FileSystem::defaultWritableDir("dotgame"), std::string(getenv("HOME")) + "/.local/share/dotgame/");
   if (savedXdg) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
 }
 

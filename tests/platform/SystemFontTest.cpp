@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/app/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/image/Image.h"
 #include "engine/text/SystemFont.h"
@@ -9,12 +10,14 @@ using engine::SystemFont;
 namespace {
 
 TEST(SystemFont, UnknownFamiliesFallBackToASansWithCyrillic) {
+  engine::Engine engine;  // the font cache is the run's
   const std::string known = SystemFont::resolve("DejaVu Sans");
   ASSERT_FALSE(known.empty());
   EXPECT_EQ(SystemFont::resolve("No Such Family 1234"), known);
 }
 
 TEST(SystemFont, RendersWhiteCoverageLineByLine) {
+  engine::Engine engine;
   engine::Image one, two, empty;
   ASSERT_TRUE(SystemFont::renderText("Arial", 24, "Привет", one));
   ASSERT_TRUE(SystemFont::renderText("Arial", 24, "Привет\nмир", two));
@@ -29,7 +32,6 @@ TEST(SystemFont, RendersWhiteCoverageLineByLine) {
   EXPECT_TRUE(inked);
   ASSERT_TRUE(SystemFont::renderText("Arial", 24, "", empty));
   EXPECT_TRUE(empty.empty());
-  SystemFont::clearCache();
 }
 
 }  // namespace

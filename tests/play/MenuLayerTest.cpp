@@ -305,10 +305,10 @@ TEST_F(MenuSwitchesTest, MusicButtonStopsEverythingAndStartsTheMusicAgain) {
 }
 
 TEST_F(MenuSwitchesTest, LanguageButtonSwitchesTablesAndAnnouncesEachChange) {
+  openMenu();
   int notifications = 0;
   engine::NotificationHub::instance().addObserver(this, LocalizationManager::kChangeLanguageNotification,
                                                   [&](engine::RefCounted*) { ++notifications; });
-  openMenu();
   EXPECT_TRUE(showsImage(menu_->getLanguageItem()->normalSprite(), "menuItems/eng.png"));
 
   tap(centreOf(menu_->getLanguageItem()));
@@ -324,9 +324,9 @@ TEST_F(MenuSwitchesTest, LanguageButtonSwitchesTablesAndAnnouncesEachChange) {
 }
 
 TEST_F(MenuSwitchesTest, LanguageButtonShowsTheTableInForceOnARussianDevicesFirstStart) {
-  engine::Platform::setLocale("ru_RU.UTF-8");
-  ASSERT_EQ(LocalizationManager::getInstanse()->getStringForKey("game_resourses_sound_path"), "ru/names/");
+  locale_ = "ru_RU.UTF-8";
   openMenu();
+  ASSERT_EQ(LocalizationManager::getInstanse()->getStringForKey("game_resourses_sound_path"), "ru/names/");
   EXPECT_TRUE(showsImage(menu_->getLanguageItem()->normalSprite(), "menuItems/ru.png"));
 
   tap(centreOf(menu_->getLanguageItem()));

@@ -10,16 +10,14 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
-#include "LocalizationManager.h"
 #include "engine/app/SceneManager.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
-#include "engine/events/NotificationHub.h"
 #include "engine/events/TouchListener.h"
 #include "engine/files/FileSystem.h"
 #include "engine/image/Image.h"
 #include "engine/platform/Platform.h"
-#include "engine/platform/Services.h"
+#include "engine/net/CurlHttpTransport.h"
 #include "engine/render/SoftwareRenderBackend.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
@@ -106,22 +104,8 @@ void PlayWorld::SetUp() {
   root_ = pattern;
   assets_ = root_ / "assets";
   fs::create_directories(assets_ / "json");
-
-  engine::FileSystem::reset();
-  engine::FileSystem& files = engine::FileSystem::instance();
-  files.setAssetRoot(assets_.string());
-  files.addSearchPath(std::string(DOTGAME_ASSET_ROOT) + "/medium");
-  files.addSearchPath(std::string(DOTGAME_ASSET_ROOT) + "/sounds");
-  files.setWritableDir((root_ / "data").string());
-  engine::NotificationHub::reset();
-  LocalizationManager::resetInstance();
   engine::logClearJournal();
-
-  engine::ServicesConfig config;
-  config.headless = true;
-  config.locale = "en_US.UTF-8";
-  config.epochSeconds = 0;
-  engine::startServices(config);
+  newEngine(nullptr);
 
   writeStringTable("en");
   writeStringTable("ru");
@@ -131,11 +115,6 @@ void PlayWorld::SetUp() {
 
 void PlayWorld::TearDown() {
   closeEngine();
-  engine::stopServices();
-  LocalizationManager::resetInstance();
-  engine::NotificationHub::reset();
-  engine::FileSystem::reset();
-  engine::Platform::setLocale("");
   std::error_code ignored;
   fs::remove_all(root_, ignored);
 }
@@ -161,10 +140,24 @@ void PlayWorld::writeStringTable(const std::string& language, const std::map<std
   std::ofstream(assets_ / "json" / (language + ".json"), std::ios::binary) << buffer.GetString();
 }
 
-void PlayWorld::makeEngine(int width, int height) {
+void PlayWorld::newEngine(std::unique_ptr<engine::RenderBackend> renderer) {
   closeEngine();
+  // Downloads go to the loopback server, each completion on whichever frame it lands: the tests
+  // hold answers back while frames run.
+  engine::Backends backends = engine::backends::headless(std::move(renderer));
+  backends.http = std::make_unique<engine::CurlHttpTransport>();
+  engine_ = std::make_unique<engine::Engine>(std::move(backends));
+  engine::FileSystem& files = engine::FileSystem::instance();
+  files.setAssetRoot(assets_.string());
+  files.addSearchPath(std::string(DOTGAME_ASSET_ROOT) + "/medium");
+  files.addSearchPath(std::string(DOTGAME_ASSET_ROOT) + "/sounds");
+  files.setWritableDir((root_ / "data").string());
+  engine::Platform::setLocale(locale_);
+}
+
+void PlayWorld::makeEngine(int width, int height) {
   frameHeight_ = height;
-  engine_ = std::make_unique<engine::Engine>(std::make_unique<engine::SoftwareRenderBackend>(width, height));
+  newEngine(std::make_unique<engine::SoftwareRenderBackend>(width, height));
   engine::SceneManager& scenes = engine::SceneManager::instance();
   scenes.setDesignResolution(1280, 768, engine::ResolutionPolicy::FixedHeight);
   engine::Size visible = scenes.visibleSize();

@@ -21,6 +21,7 @@
 
 namespace engine {
 class Layer;
+class RenderBackend;
 class Node;
 class Scene;
 class TouchListener;
@@ -74,6 +75,9 @@ class PlayWorld : public ::testing::Test {
   // An engine drawing into a width x height frame with the game's design resolution and content
   // scale, running a scene with one empty layer (host_). Replaces any engine made before.
   void makeEngine(int width = 1366, int height = 768);
+  // A fresh engine drawing on `renderer` (null: none) over this test's directories, fetching
+  // from the loopback server. SetUp makes one without a renderer.
+  void newEngine(std::unique_ptr<engine::RenderBackend> renderer);
   void closeEngine();
 
   void step(int frames = 1);
@@ -104,4 +108,5 @@ class PlayWorld : public ::testing::Test {
   engine::Layer* host_ = nullptr;
   int touchesBelow_ = 0;
   int frameHeight_ = 0;
+  std::string locale_ = "en_US.UTF-8";  // the device's, for the next engine made
 };

@@ -26,7 +26,6 @@
 
 #include "AppsShelf.h"
 #include "GameApplication.h"
-#include "GameProcess.h"
 #include "GameLayer.h"
 #include "GameScreen.h"
 #include "GameSlide.h"
@@ -45,7 +44,7 @@
 #include "engine/image/Image.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Platform.h"
-#include "engine/platform/Services.h"
+#include "engine/net/CurlHttpTransport.h"
 #include "engine/scene/ImageButton.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
@@ -121,6 +120,8 @@ class Monkey : public ::testing::Test {
     port_ = server_.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
     serverThread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop() before the accept loop runs is lost and the join would wait for ever.
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
   // The generated assets, with both string tables sending the shelf to the loopback server.
@@ -142,20 +143,18 @@ class Monkey : public ::testing::Test {
     }
   }
 
-  // What a new process would have: fresh singletons over the same data directory.
+  // What a new process would have: a fresh engine over the same data directory, fetching from
+  // the loopback server as the headless host does.
   void launchGame() {
-    engine::FileSystem::reset();
+    engine::logSetEchoToStderr(false);
+    engine::Backends backends =
+        engine::backends::headless(std::make_unique<NullRenderBackend>(kWidth, kHeight), 1700000000 + launches_);
+    backends.http = std::make_unique<engine::CurlHttpTransport>();
+    backends.waitForTransfers = true;
+    engine_ = std::make_unique<engine::Engine>(std::move(backends));
     engine::FileSystem::instance().setAssetRoot(assets_.string());
     engine::FileSystem::instance().setWritableDir((root_ / "data").string());
-    engine::NotificationHub::reset();
-    LocalizationManager::resetInstance();
-    engine::logSetEchoToStderr(false);
-    engine::ServicesConfig config;
-    config.headless = true;
-    config.locale = "en_US.UTF-8";
-    config.epochSeconds = 1700000000 + launches_;
-    ASSERT_TRUE(engine::startServices(config));
-    engine_ = std::make_unique<engine::Engine>(std::make_unique<NullRenderBackend>(kWidth, kHeight));
+    engine::Platform::setLocale("en_US.UTF-8");
     application_ = std::make_unique<GameApplication>();
     ASSERT_TRUE(engine_->launch());
     ++launches_;
@@ -164,7 +163,6 @@ class Monkey : public ::testing::Test {
   void closeGame() {
     engine_.reset();
     application_.reset();
-    resetGameProcess();
   }
 
   GameLayer* gameLayer() const {
@@ -221,14 +219,10 @@ class Monkey : public ::testing::Test {
     return point;
   }
 
-  // One frame. A download still under way is waited for and its completion run first,
-  // so that the run does not depend on how fast the server answers and replays from its seed.
+  // One frame. The engine waits for a download under way and runs its completion on the frame
+  // after its send, so the run does not depend on how fast the server answers and replays from
+  // its seed.
   void step() {
-    engine::HttpClient& http = engine::HttpClient::shared();
-    for (int waited = 0; http.pendingCount() > 0 && waited < 5000; ++waited) {
-      http.dispatchCompletions();
-      if (http.pendingCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     engine_->frame(kFrame);
   }
 

@@ -4,9 +4,10 @@
 trickle, a redirect loop, a redirect to file://, a refused connection.
 
 Each run of the real game (string table pointing at the server) must end normally, show no
-more-games button, stay within a few MiB of the resident memory of a run whose download
-succeeds, and take no longer in real time than that run (a main loop waiting on the network
-would). The run whose download succeeds must show the button, so the check means something.
+more-games button, report the failure, and stay within a few MiB of the resident memory of a run
+whose download succeeds. A headless run waits in real time for each transfer (so its outcome
+lands on a fixed frame), but never longer than the transfer's time-out: only the trickle may take
+that long. The run whose download succeeds must show the button, so the check means something.
 
 usage: fault_http.py HOST ASSETS
 """
@@ -28,11 +29,13 @@ import zlib
 import gamehost as gh
 
 SIZE = (683, 384)
-# Frame time. The download starts when the play scene is made (~3 s); headless frames run as fast
-# as they can, so the real time a session gives the download varies (see run_reported).
-SESSION_SECONDS = 60.0
+# Frame time. The download starts when the play scene is made (~3 s) and its outcome arrives on
+# the next frame, however long the transfer takes in real time.
+SESSION_SECONDS = 10.0
 MEMORY_SLACK = 24 << 20
 TIME_SLACK = 4.0
+# The client's whole-transfer time-out: the longest a headless frame waits for a download.
+TRANSFER_TIMEOUT = 30.0
 
 
 def png(width, height):
@@ -139,19 +142,6 @@ def reported(name, stderr):
     return any(line[:2] in ("W/", "E/") and name in line for line in stderr.splitlines())
 
 
-def run_reported(args, name, url):
-    """run_case, with the session made ten times longer (up to twice) while the download has not
-    come back yet: headless frames cost next to nothing, so real time per session varies a lot."""
-    seconds = SESSION_SECONDS
-    for _ in range(3):
-        result = run_case(args, url, seconds)
-        done = has_button(result[3]) if name == "ok" else name == "trickle" or reported(name, result[4])
-        if done:
-            break
-        seconds *= 10
-    return result
-
-
 def run_case(args, url, session_seconds=SESSION_SECONDS):
     """(exit status, real seconds, peak resident bytes, final state, standard error)."""
     with tempfile.TemporaryDirectory(prefix="dotgame-http-") as work:
@@ -201,8 +191,8 @@ def main():
         cases["refused"] = "http://127.0.0.1:%d/refused.png" % refused_port()
 
         with concurrent.futures.ThreadPoolExecutor(len(cases) + 1) as pool:
-            control_future = pool.submit(run_reported, args, "ok", base + "/ok.png")
-            futures = {name: pool.submit(run_reported, args, name, url) for name, url in cases.items()}
+            control_future = pool.submit(run_case, args, base + "/ok.png")
+            futures = {name: pool.submit(run_case, args, url) for name, url in cases.items()}
             control = control_future.result()
             results = {name: future.result() for name, future in futures.items()}
         server.shutdown()
@@ -218,14 +208,14 @@ def main():
             failures.append("%s: the run ended with status %s: %s" % (name, rc, stderr[-400:]))
         elif has_button(state):
             failures.append("%s: a failed download made a button" % name)
-        elif name != "trickle" and not reported(name, stderr):
-            # Only the trickle may still be under way when the session ends.
+        elif not reported(name, stderr):
             failures.append("%s: the session ended before the download failed (no line names it)" % name)
         if rss > control_rss + MEMORY_SLACK:
             failures.append("%s: peak memory %.1f MiB, %.1f MiB over the control run" %
                             (name, rss / 2**20, (rss - control_rss) / 2**20))
-        # A main loop waiting on the trickle or a timeout would take 10 to 30 s longer.
-        if name == "trickle" and seconds > 2 * control_seconds + TIME_SLACK:
+        # Only the trickle runs into the time-out; nothing may wait beyond it.
+        allowed = 2 * control_seconds + TIME_SLACK + (TRANSFER_TIMEOUT if name == "trickle" else 0)
+        if seconds > allowed:
             failures.append("%s: the run took %.1f s, the control %.1f s: something waited on the network" %
                             (name, seconds, control_seconds))
     for failure in failures:

@@ -8,6 +8,7 @@
 #include <rapidjson/document.h>
 #include <thread>
 
+#include "engine/app/Engine.h"
 #include "engine/audio/HeadlessAudioBackend.h"
 #include "engine/audio/SdlMixerAudioBackend.h"
 #include "engine/base/Log.h"
@@ -33,20 +34,20 @@ class AudioEngineTest : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     engine::logSetEchoToStderr(false);
     engine::logClearJournal();
-    engine::FileSystem::reset();
+    engine_ = std::make_unique<engine::Engine>();
     engine::FileSystem::instance().setAssetRoot(dir.path());
     std::filesystem::copy_file(SERVICES_FIXTURE_DIR "/tone.mp3", dir.file("tone.mp3"));
     // Starts like an MP3 (an ID3 tag) and then is noise.
     std::ofstream(dir.file("corrupt.mp3"), std::ios::binary) << "ID3\x03" << std::string(2000, '\x5a');
   }
   void TearDown() override {
-    AudioEngine::reset();
-    engine::FileSystem::reset();
+    engine_.reset();
     engine::logSetEchoToStderr(true);
   }
 
   std::string tone() const { return dir.file("tone.mp3"); }
   TempDir dir;
+  std::unique_ptr<engine::Engine> engine_;
 };
 
 TEST_F(AudioEngineTest, JournalOfAPlayedAMissingAndACorruptFile) {

@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "engine/base/Log.h"
+#include "engine/net/CurlHttpTransport.h"
+#include "engine/net/TableHttpTransport.h"
 
 using engine::HttpClient;
 using engine::HttpResponse;
@@ -34,6 +36,7 @@ class LoopbackServer {
     });
     server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
       // Answers after 5 s, or as soon as the test ends.
+      ++slowArrived_;
       for (int i = 0; i < 500 && !closing_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       res.set_content("late", "text/plain");
     });
@@ -63,6 +66,8 @@ class LoopbackServer {
     // Bound and listening from here on: connections queue until the accept loop runs.
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop() before the accept loop runs is lost and the join would wait for ever.
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~LoopbackServer() {
     closing_ = true;
@@ -70,11 +75,14 @@ class LoopbackServer {
     thread_.join();
   }
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  // Requests for /slow that reached the server so far.
+  int slowArrived() const { return slowArrived_; }
 
  private:
   httplib::Server server_;
   std::thread thread_;
   std::atomic<bool> closing_{false};
+  std::atomic<int> slowArrived_{0};
   int port_ = 0;
 };
 
@@ -93,15 +101,41 @@ int closedPort() {
 
 // Steps frames until `done` or the deadline, as the engine's frame loop would.
 template <typename Done>
-bool pumpUntil(Done done, std::chrono::milliseconds deadline = std::chrono::milliseconds(8000)) {
+bool pumpUntil(HttpClient& client, Done done, std::chrono::milliseconds deadline = std::chrono::milliseconds(8000)) {
   const auto end = Clock::now() + deadline;
   while (!done()) {
     if (Clock::now() > end) return false;
-    engine::runFrameStartHooks(1.0 / 60);
+    client.dispatchCompletions();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
 }
+
+std::unique_ptr<HttpClient> curlClient(engine::HttpClientLimits limits = {}) {
+  return std::make_unique<HttpClient>(std::make_unique<engine::CurlHttpTransport>(limits));
+}
+
+// The real transport, holding back what it finished until the client collects, so a test can
+// wait for transfers to end (settle) before it acts, instead of sleeping and hoping.
+class SettlingTransport : public engine::HttpTransport {
+ public:
+  void start(uint64_t id, const std::string& url) override { inner_.start(id, url); }
+  void cancel(uint64_t id) override {
+    inner_.cancel(id);
+    std::erase_if(held_, [&](const engine::HttpTransferResult& r) { return r.id == id; });
+  }
+  void collect(std::vector<engine::HttpTransferResult>& out, bool wait) override {
+    inner_.collect(held_, wait);
+    for (auto& result : held_) out.push_back(std::move(result));
+    held_.clear();
+  }
+  // Returns once every transfer started so far has ended.
+  void settle() { inner_.collect(held_, true); }
+
+ private:
+  engine::CurlHttpTransport inner_;
+  std::vector<engine::HttpTransferResult> held_;
+};
 
 class HttpClientTest : public ::testing::Test {
  protected:
@@ -113,7 +147,7 @@ class HttpClientTest : public ::testing::Test {
     std::optional<HttpResponse> result;
     client.send({url, engine::HttpMethod::Get, "img.png",
                  [&](HttpClient&, const HttpResponse& response) { result = response; }, nullptr});
-    if (!pumpUntil([&] { return result.has_value(); })) ADD_FAILURE() << "no completion for " << url;
+    if (!pumpUntil(client, [&] { return result.has_value(); })) ADD_FAILURE() << "no completion for " << url;
     return result;
   }
 
@@ -141,7 +175,8 @@ TEST_F(HttpClientTest, OutcomeOfEachKindOfTransfer) {
       {"file:///etc/hostname", false, 0, 0},
       {"not a url", false, 0, 0},
   };
-  HttpClient client;
+  auto owned = curlClient();
+  HttpClient& client = *owned;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
     std::optional<HttpResponse> response = fetch(client, c.url);
@@ -156,20 +191,23 @@ TEST_F(HttpClientTest, OutcomeOfEachKindOfTransfer) {
   EXPECT_EQ(client.pendingCount(), 0u);
 }
 
-TEST_F(HttpClientTest, CompletionRunsOnTheMainThreadOnlyWhenFramesRun) {
-  HttpClient client;
+// Waiting for transfers (as headless runs do) puts each outcome on the frame after its send,
+// whatever the machine's speed; the completion runs there, on the main thread, once.
+TEST_F(HttpClientTest, WaitingClientCompletesOnTheFrameAfterTheSend) {
+  auto client = curlClient();
+  client->setWaitsForTransfers(true);
   std::thread::id ranOn;
   int calls = 0;
   std::vector<uint8_t> body;
-  client.send({server.url("/ok"), engine::HttpMethod::Get, "t", [&](HttpClient&, const HttpResponse& response) {
-                 ranOn = std::this_thread::get_id();
-                 body = response.body;
-                 ++calls;
-               }});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // long enough for the transfer itself
+  client->send({server.url("/ok"), engine::HttpMethod::Get, "t", [&](HttpClient&, const HttpResponse& response) {
+                  ranOn = std::this_thread::get_id();
+                  body = response.body;
+                  ++calls;
+                }});
   EXPECT_EQ(calls, 0) << "a completion runs only at the start of a frame";
-  ASSERT_TRUE(pumpUntil([&] { return calls > 0; }));
-  for (int i = 0; i < 5; ++i) engine::runFrameStartHooks(0.016);
+  client->dispatchCompletions();
+  EXPECT_EQ(calls, 1);
+  for (int i = 0; i < 5; ++i) client->dispatchCompletions();
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(ranOn, std::this_thread::get_id());
   EXPECT_EQ(std::string(body.begin(), body.end()), "hello");
@@ -187,38 +225,66 @@ TEST_F(HttpClientTest, CancelledReceiverIsNeverCalled) {
     HttpClient& client;
     int* calls = nullptr;
   };
-  HttpClient client;
+  auto owned = std::make_unique<SettlingTransport>();
+  SettlingTransport& transport = *owned;
+  HttpClient client(std::move(owned));
   int goneCalls = 0, keptCalls = 0;
   Receiver kept(client);
   kept.calls = &keptCalls;
   {
     auto gone = std::make_unique<Receiver>(client);
     gone->calls = &goneCalls;
-    gone->fetch(server.url("/slow"));  // still running when cancelled
-    gone->fetch(server.url("/ok"));    // finished, waiting for the next frame
+    gone->fetch(server.url("/ok"));  // finished, waiting for the next frame
     kept.fetch(server.url("/ok"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    transport.settle();
+    gone->fetch(server.url("/slow"));  // still running when cancelled
   }
   EXPECT_EQ(client.pendingCount(), 1u);
-  ASSERT_TRUE(pumpUntil([&] { return keptCalls == 1; }));
+  ASSERT_TRUE(pumpUntil(client, [&] { return keptCalls == 1; }));
   EXPECT_EQ(client.pendingCount(), 0u);
   EXPECT_EQ(goneCalls, 0);
+}
+
+// The headless transport answers from its table on the chosen frame, and everything else as
+// offline, without a network.
+TEST_F(HttpClientTest, TableTransportAnswersOnTheChosenFrame) {
+  auto owned = std::make_unique<engine::TableHttpTransport>();
+  owned->answer("http://pictures.test/icon.png", 200, {1, 2, 3});
+  owned->answer("http://pictures.test/gone.png", 404);
+  owned->setDelayFrames(3);
+  engine::TableHttpTransport& table = *owned;
+  HttpClient client(std::move(owned));
+  std::vector<std::string> outcomes;
+  for (const char* url : {"http://pictures.test/icon.png", "http://pictures.test/gone.png", "http://elsewhere.test/"}) {
+    client.send({url, engine::HttpMethod::Get, "", [&](HttpClient&, const HttpResponse& response) {
+                   outcomes.push_back(response.succeeded ? std::to_string(response.body.size()) + " bytes"
+                                                         : response.errorMessage);
+                 }});
+  }
+  client.dispatchCompletions();
+  client.dispatchCompletions();
+  EXPECT_TRUE(outcomes.empty());
+  client.dispatchCompletions();
+  EXPECT_EQ(outcomes, (std::vector<std::string>{"3 bytes", "status 404", "offline"}));
+  EXPECT_EQ(table.requested().size(), 3u);
 }
 
 TEST_F(HttpClientTest, SlowServerTimesOutAndNeverHoldsUpQuitting) {
   engine::HttpClientLimits limits;
   limits.transferTimeoutSeconds = 1;
   {
-    HttpClient client(limits);
-    std::optional<HttpResponse> response = fetch(client, server.url("/slow"));
+    auto client = curlClient(limits);
+    std::optional<HttpResponse> response = fetch(*client, server.url("/slow"));
     ASSERT_TRUE(response);
     EXPECT_FALSE(response->succeeded);
     EXPECT_EQ(response->statusCode, 0);
   }
   bool called = false;
-  auto client = std::make_unique<HttpClient>();
+  auto client = curlClient();
+  const int arrivedBefore = server.slowArrived();
   client->send({server.url("/slow"), engine::HttpMethod::Get, "", [&](HttpClient&, const HttpResponse&) { called = true; }});
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Quit only once the server holds the request, so it is a transfer under way that must not wait.
+  ASSERT_TRUE(pumpUntil(*client, [&] { return server.slowArrived() > arrivedBefore; }));
   const auto start = Clock::now();
   client.reset();
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
@@ -226,13 +292,14 @@ TEST_F(HttpClientTest, SlowServerTimesOutAndNeverHoldsUpQuitting) {
 }
 
 TEST_F(HttpClientTest, CompletionMaySendAgainAndStateListsEveryRequest) {
-  HttpClient client;
+  auto owned = curlClient();
+  HttpClient& client = *owned;
   bool second = false;
   client.send({server.url("/missing"), engine::HttpMethod::Get, "first", [&](HttpClient& c, const HttpResponse&) {
                  c.send({server.url("/ok"), engine::HttpMethod::Get, "second",
                          [&](HttpClient&, const HttpResponse&) { second = true; }});
                }});
-  ASSERT_TRUE(pumpUntil([&] { return second; }));
+  ASSERT_TRUE(pumpUntil(client, [&] { return second; }));
   rapidjson::StringBuffer buffer;
   engine::JsonWriter writer(buffer);
   client.writeState(writer);

@@ -6,11 +6,10 @@
 #include <ctime>
 #include <rapidjson/document.h>
 
-#include "engine/audio/AudioEngine.h"
-#include "engine/base/Hooks.h"
+#include "engine/app/Engine.h"
+#include "engine/render/RenderBackend.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
-#include "engine/platform/Services.h"
 #include "engine/storage/KeyValueStore.h"
 #include "tests/services/TempDir.h"
 
@@ -22,12 +21,13 @@ class PlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(name);
+    engine_ = std::make_unique<engine::Engine>();
   }
   void TearDown() override {
-    Platform::setLocale("");
-    Platform::useSystemClock();
+    engine_.reset();
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(name);
   }
+  std::unique_ptr<engine::Engine> engine_;
 };
 
 TEST_F(PlatformTest, DeviceLanguageComesFromTheFirstLocaleThatIsSet) {
@@ -63,6 +63,7 @@ TEST_F(PlatformTest, DeviceLanguageComesFromTheFirstLocaleThatIsSet) {
 }
 
 TEST_F(PlatformTest, FrameClockAdvancesOnlyWithFrameTime) {
+  Platform::useSystemClock();
   std::time_t before = std::time(nullptr);
   EXPECT_GE(Platform::calendarSeconds(), before);
   EXPECT_LE(Platform::calendarSeconds(), before + 2);
@@ -88,31 +89,30 @@ TEST_F(PlatformTest, FrameClockAdvancesOnlyWithFrameTime) {
   EXPECT_LE(Platform::calendarSeconds(), std::time(nullptr) + 1);
 }
 
-TEST_F(PlatformTest, HeadlessServicesStartStopAndDriveTheClock) {
+// The headless engine's clocks start at its epoch and are derived from the frames run, so whole
+// seconds of frames land on whole seconds; the store and the locale belong to the engine too.
+TEST_F(PlatformTest, HeadlessEngineDrivesTheClockFromItsFrames) {
   TempDir dir;
-  engine::FileSystem::reset();
+  engine_.reset();
+  engine_ = std::make_unique<engine::Engine>(engine::backends::headless(nullptr, 1000));
   engine::FileSystem::instance().setWritableDir(dir.path());
-  engine::ServicesConfig config;
-  config.headless = true;
-  config.locale = "ru_RU.UTF-8";
-  config.epochSeconds = 1000;
-  ASSERT_TRUE(engine::startServices(config));
-  engine::logSetEchoToStderr(false);
-  EXPECT_FALSE(engine::startServices(config)) << "a second start is refused";
-  engine::logSetEchoToStderr(true);
-
+  Platform::setLocale("ru_RU.UTF-8");
   EXPECT_EQ(Platform::deviceLanguage(), "ru");
-  engine::runFrameStartHooks(0.75);
-  engine::runFrameStartHooks(0.75);
-  EXPECT_EQ(Platform::calendarSeconds(), 1001);
-  EXPECT_EQ(Platform::wallClockMicros(), 1001500000);
+  for (int i = 0; i < 179; ++i) engine_->frame(1.0 / 60);
+  EXPECT_EQ(Platform::calendarSeconds(), 1002) << "179 frames are not yet 3 s";
+  engine_->frame(1.0 / 60);
+  EXPECT_EQ(Platform::calendarSeconds(), 1003) << "frame 180 is exactly 3 s";
+  EXPECT_EQ(engine_->time(), 3.0) << "and so is the engine's own frame time";
+  EXPECT_EQ(Platform::wallClockMicros(), 1003000000);
+  engine_->frame(0.75);
+  engine_->frame(0.75);
+  EXPECT_EQ(Platform::calendarSeconds(), 1004);
+  EXPECT_EQ(Platform::wallClockMicros(), 1004500000);
 
   engine::KeyValueStore::instance().setInt("key_setting_language", 1);
   rapidjson::StringBuffer buffer;
   engine::JsonWriter writer(buffer);
-  writer.StartObject();
-  engine::writeStateSections(writer);
-  writer.EndObject();
+  engine_->writeState(writer);
   rapidjson::Document state;
   state.Parse(buffer.GetString());
   ASSERT_TRUE(state.IsObject());
@@ -121,17 +121,12 @@ TEST_F(PlatformTest, HeadlessServicesStartStopAndDriveTheClock) {
   EXPECT_TRUE(state["http"].IsArray());
   EXPECT_TRUE(state["webViews"].IsArray());
 
-  engine::stopServices();
-  rapidjson::StringBuffer after;
-  engine::JsonWriter afterWriter(after);
-  afterWriter.StartObject();
-  engine::writeStateSections(afterWriter);
-  afterWriter.EndObject();
-  EXPECT_STREQ(after.GetString(), "{}");
   // The store went to the file: the next run reads it back.
+  engine_.reset();
+  engine_ = std::make_unique<engine::Engine>();
+  engine::FileSystem::instance().setWritableDir(dir.path());
   EXPECT_EQ(engine::KeyValueStore::instance().getInt("key_setting_language", 0), 1);
-  engine::KeyValueStore::reset();
-  engine::FileSystem::reset();
+  EXPECT_EQ(Platform::deviceLanguage(), "en") << "the locale was the first run's";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <rapidjson/document.h>
 #include <thread>
 
+#include "engine/app/Engine.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/webview/DesktopWebViewBackend.h"
@@ -25,12 +26,15 @@ std::string readFile(const std::string& path) {
 
 class WebViewTest : public ::testing::Test {
  protected:
-  void SetUp() override { engine::logSetEchoToStderr(false); }
+  void SetUp() override {
+    engine::logSetEchoToStderr(false);
+    engine_ = std::make_unique<engine::Engine>();
+  }
   void TearDown() override {
-    engine::AutoreleasePool::instance().drain();
-    WebView::setBackend(nullptr);
+    engine_.reset();
     engine::logSetEchoToStderr(true);
   }
+  std::unique_ptr<engine::Engine> engine_;
 };
 
 TEST_F(WebViewTest, LoadsOnlyWebAddressesAndListsLiveViews) {

@@ -1,0 +1,56 @@
+#pragma once
+// Everything a platform supplies to a run, in one table: the host fills it from its platform's
+// factory and hands it to the Engine, which owns it from then on. Every slot has a headless
+// form, so a test or a machine without a device still runs the whole engine. A new platform
+// (a browser, say) is one more factory that fills the same table.
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class AudioBackend;
+class Clock;
+class HttpTransport;
+class RenderBackend;
+class WebViewBackend;
+
+struct Backends {
+  Backends();
+  ~Backends();
+  Backends(Backends&&) noexcept;
+  Backends& operator=(Backends&&) noexcept;
+
+  // The surface frames are drawn on; null draws nothing (a run of services only).
+  std::unique_ptr<RenderBackend> renderer;
+  // Null: a HeadlessAudioBackend, made on first use.
+  std::unique_ptr<AudioBackend> audio;
+  std::unique_ptr<HttpTransport> http;
+  std::unique_ptr<WebViewBackend> webView;
+  std::unique_ptr<Clock> clock;
+  // Every transfer's outcome reaches the game on the frame after its send, the frame waiting
+  // in real time for it (headless runs: the same script gives the same frames on any machine).
+  bool waitForTransfers = false;
+  // True when a real backend could not start and its headless form stands in (no sound card).
+  bool degraded = false;
+};
+
+// What the game calls itself: it names the default data directory and the HTTP user agent.
+struct AppIdentity {
+  std::string name = "app";
+  std::string version = "0";
+};
+
+namespace backends {
+
+// No device at all: `renderer` (may be null), silent audio (made on first use), an HTTP table
+// that answers every address "offline", recorded web views and a FrameClock starting at
+// `epochSeconds`.
+Backends headless(std::unique_ptr<RenderBackend> renderer, long long epochSeconds = 0);
+
+// A desktop machine: the renderer the host made for its window, the sound card (silent, with
+// one warning line and `degraded` set, when there is none), libcurl, the desktop web view and
+// the system clock.
+Backends desktop(std::unique_ptr<RenderBackend> renderer, const AppIdentity& identity);
+
+}  // namespace backends
+}  // namespace engine

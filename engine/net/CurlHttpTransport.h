@@ -1,0 +1,36 @@
+#pragma once
+// The real transport: libcurl on one worker thread of its own, started with the first request.
+// Outside addresses are untrusted: only http and https, also across redirects, with bounded
+// redirects, time and body size. Every function is main thread only.
+#include <memory>
+#include <string>
+
+#include "engine/net/HttpTransport.h"
+
+namespace engine {
+
+struct HttpClientLimits {
+  long connectTimeoutSeconds = 10;
+  long transferTimeoutSeconds = 30;  // the whole transfer, redirects included
+  size_t maxBodyBytes = 10 * 1024 * 1024;
+  long maxRedirects = 5;
+};
+
+class CurlHttpTransport : public HttpTransport {
+ public:
+  // `userAgent` is sent with every request ("name/version" of the game).
+  explicit CurlHttpTransport(HttpClientLimits limits = {}, std::string userAgent = "engine");
+  // Aborts every transfer under way without waiting for the server; returns within a fraction
+  // of a second.
+  ~CurlHttpTransport() override;
+
+  void start(uint64_t id, const std::string& url) override;
+  void cancel(uint64_t id) override;
+  void collect(std::vector<HttpTransferResult>& out, bool wait) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine
