@@ -3,6 +3,7 @@
 #include "engine/app/Engine.h"
 #include "engine/app/SceneManager.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/JsonWriter.h"
 #include "engine/base/Log.h"
 #include "engine/scene/SlideInTransition.h"
 #include "engine/scene/Sprite.h"

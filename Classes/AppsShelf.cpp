@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "LocalizationManager.h"
+#include "engine/base/JsonWriter.h"
 #include "engine/base/Log.h"
 #include "engine/actions/CallbackAction.h"
 #include "engine/actions/Delay.h"

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/base/JsonWriter.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/Touch.h"
 #include "engine/events/TouchListener.h"

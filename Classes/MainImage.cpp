@@ -5,6 +5,7 @@
 #include "AnimationsManager.h"
 #include "LocalizationManager.h"
 #include "Utils.h"
+#include "engine/base/JsonWriter.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/Touch.h"
 #include "engine/events/TouchListener.h"

@@ -10,6 +10,7 @@
 #include "Utils.h"
 #include "engine/actions/MoveTo.h"
 #include "engine/app/SceneManager.h"
+#include "engine/base/JsonWriter.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/Touch.h"

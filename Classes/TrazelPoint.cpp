@@ -7,6 +7,7 @@
 #include "Utils.h"
 #include "engine/actions/ScaleBy.h"
 #include "engine/actions/Sequence.h"
+#include "engine/base/JsonWriter.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/Touch.h"
 #include "engine/events/TouchListener.h"

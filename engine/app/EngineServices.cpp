@@ -31,5 +31,6 @@ KeyValueStore& KeyValueStore::instance() { return Engine::running().store(); }
 void KeyValueStore::reset() { Engine::running().closeStore(); }
 AudioEngine& AudioEngine::instance() { return Engine::running().audio(); }
 HttpClient& HttpClient::shared() { return Engine::running().http(); }
+DisplayMetrics DisplayMetrics::current() { return Engine::running().scenes().metrics(); }
 
 }  // namespace engine

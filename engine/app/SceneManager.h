@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/math/Size.h"
+#include "engine/render/DisplayMetrics.h"
 #include "engine/math/Vec2.h"
 
 namespace engine {
@@ -46,6 +47,8 @@ class SceneManager {
   // A texture's size in points is its size in pixels divided by this factor (default 1).
   void setContentScaleFactor(float factor);
   float contentScaleFactor() const { return contentScale_; }
+  // The metrics the nodes and textures read (DisplayMetrics::current()).
+  DisplayMetrics metrics() const { return {visibleSize(), contentScale_, backend_}; }
 
   void setStatsShown(bool shown) { statsShown_ = shown; }
   bool isStatsShown() const { return statsShown_; }

@@ -1,4 +1,5 @@
 #include "engine/base/Hooks.h"
+#include "engine/base/JsonWriter.h"
 
 namespace engine {
 

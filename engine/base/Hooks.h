@@ -8,12 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 namespace engine {
 
-using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+class JsonWriter;  // engine/base/JsonWriter.h
 
 class HookRegistry {
  public:

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/base/Hooks.h"
+#include "engine/base/JsonWriter.h"
 
 namespace engine {
 

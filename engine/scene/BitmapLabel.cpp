@@ -1,10 +1,10 @@
+#include "engine/render/DisplayMetrics.h"
 #include "engine/scene/BitmapLabel.h"
 
 #include <algorithm>
 #include <map>
 #include <new>
 
-#include "engine/app/SceneManager.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
 #include "engine/scene/RenderQueue.h"
@@ -105,7 +105,7 @@ void BitmapLabel::setContentSize(Size size) {
 void BitmapLabel::layout() {
   quads_.clear();
   if (!font_) return;
-  float factor = SceneManager::instance().contentScaleFactor();
+  float factor = DisplayMetrics::current().contentScaleFactor;
   float lineHeight = static_cast<float>(font_->lineHeight()) / factor;
 
   struct Placed {

@@ -1,8 +1,8 @@
+#include "engine/render/DisplayMetrics.h"
 #include "engine/scene/ColorLayer.h"
 
 #include <new>
 
-#include "engine/app/SceneManager.h"
 #include "engine/base/StateWriting.h"
 #include "engine/scene/RenderQueue.h"
 
@@ -19,7 +19,7 @@ ColorLayer* ColorLayer::create(Color4B color, float width, float height) {
 }
 
 bool ColorLayer::initWithColor(Color4B color) {
-  Size visible = SceneManager::instance().visibleSize();
+  Size visible = DisplayMetrics::current().visibleSize;
   return initWithColor(color, visible.width, visible.height);
 }
 

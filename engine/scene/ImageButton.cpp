@@ -1,3 +1,4 @@
+#include "engine/base/JsonWriter.h"
 #include "engine/scene/ImageButton.h"
 
 #include <new>

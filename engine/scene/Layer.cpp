@@ -1,8 +1,8 @@
+#include "engine/render/DisplayMetrics.h"
 #include "engine/scene/Layer.h"
 
 #include <new>
 
-#include "engine/app/SceneManager.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/KeyListener.h"
 
@@ -22,7 +22,7 @@ bool Layer::init() {
   if (!Node::init()) return false;
   setIgnoresAnchorForPosition(true);
   setAnchorPoint({0.5f, 0.5f});
-  setContentSize(SceneManager::instance().visibleSize());
+  setContentSize(DisplayMetrics::current().visibleSize);
   return true;
 }
 

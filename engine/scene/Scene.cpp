@@ -1,8 +1,8 @@
+#include "engine/render/DisplayMetrics.h"
 #include "engine/scene/Scene.h"
 
 #include <new>
 
-#include "engine/app/SceneManager.h"
 
 namespace engine {
 
@@ -14,7 +14,7 @@ bool Scene::init() {
   if (!Node::init()) return false;
   setIgnoresAnchorForPosition(true);
   setAnchorPoint({0.5f, 0.5f});
-  setContentSize(SceneManager::instance().visibleSize());
+  setContentSize(DisplayMetrics::current().visibleSize);
   return true;
 }
 

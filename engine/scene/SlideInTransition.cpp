@@ -1,3 +1,4 @@
+#include "engine/render/DisplayMetrics.h"
 #include "engine/scene/SlideInTransition.h"
 
 #include <new>
@@ -5,7 +6,6 @@
 #include "engine/actions/CallbackAction.h"
 #include "engine/actions/MoveTo.h"
 #include "engine/actions/Sequence.h"
-#include "engine/app/SceneManager.h"
 #include "engine/base/StateWriting.h"
 
 namespace engine {
@@ -39,7 +39,7 @@ void SlideInTransition::begin(Scene* outgoing) {
     // The old scene is running already; it is adopted as it is and leaves only at the end.
     addChild(outgoing, 0);
   }
-  float width = SceneManager::instance().visibleSize().width;
+  float width = DisplayMetrics::current().visibleSize.width;
   incoming_->setPosition(from_ == SlideFrom::Right ? width : -width, 0);
   addChild(incoming_.get(), 1);
 }

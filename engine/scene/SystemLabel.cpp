@@ -1,10 +1,10 @@
+#include "engine/render/DisplayMetrics.h"
 #include "engine/scene/SystemLabel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 
-#include "engine/app/SceneManager.h"
 #include "engine/base/Log.h"
 #include "engine/base/StateWriting.h"
 #include "engine/image/Image.h"
@@ -57,7 +57,7 @@ bool SystemLabel::setText(const std::string& text) {
 bool SystemLabel::render(const std::string& text) {
   Texture* texture = nullptr;
   if (!text.empty()) {
-    RenderBackend* backend = SceneManager::instance().renderBackend();
+    RenderBackend* backend = DisplayMetrics::current().renderer;
     if (!backend) {
       ENGINE_LOGE("label", "no renderer for the text \"%s\"", shownText(text).c_str());
       return false;

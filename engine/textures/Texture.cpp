@@ -1,8 +1,8 @@
+#include "engine/render/DisplayMetrics.h"
 #include "engine/textures/Texture.h"
 
 #include <new>
 
-#include "engine/app/SceneManager.h"
 #include "engine/base/Log.h"
 #include "engine/image/Image.h"
 
@@ -35,7 +35,7 @@ Texture* Texture::create(RenderBackend& backend, Image image, const std::string&
 Texture::~Texture() = default;
 
 Size Texture::sizeInPoints() const {
-  float factor = SceneManager::instance().contentScaleFactor();
+  float factor = DisplayMetrics::current().contentScaleFactor;
   return {static_cast<float>(width_) / factor, static_cast<float>(height_) / factor};
 }
 

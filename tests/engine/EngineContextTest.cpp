@@ -9,6 +9,7 @@
 #include "engine/app/Engine.h"
 #include "engine/app/SceneManager.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/JsonWriter.h"
 #include "engine/base/Log.h"
 #include "engine/events/NotificationHub.h"
 #include "engine/files/FileSystem.h"

@@ -12,6 +12,7 @@
 #include "engine/app/Engine.h"
 #include "engine/app/SceneManager.h"
 #include "engine/base/Hooks.h"
+#include "engine/base/JsonWriter.h"
 #include "engine/image/Image.h"
 #include "engine/render/SoftwareRenderBackend.h"
 #include "engine/scene/BitmapLabel.h"

@@ -11,6 +11,7 @@
 #include "engine/app/Engine.h"
 #include "engine/audio/HeadlessAudioBackend.h"
 #include "engine/audio/SdlMixerAudioBackend.h"
+#include "engine/base/JsonWriter.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
 #include "tests/services/TempDir.h"

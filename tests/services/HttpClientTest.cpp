@@ -1,3 +1,4 @@
+#include "engine/base/JsonWriter.h"
 #include "engine/net/HttpClient.h"
 
 #include <gtest/gtest.h>

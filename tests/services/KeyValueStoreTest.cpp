@@ -1,3 +1,4 @@
+#include "engine/base/JsonWriter.h"
 #include "engine/storage/KeyValueStore.h"
 
 #include <gtest/gtest.h>

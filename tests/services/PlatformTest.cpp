@@ -1,3 +1,4 @@
+#include "engine/base/JsonWriter.h"
 #include "engine/platform/Platform.h"
 
 #include <gtest/gtest.h>

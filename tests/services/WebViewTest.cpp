@@ -1,3 +1,4 @@
+#include "engine/base/JsonWriter.h"
 #include "engine/webview/WebView.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""The engine's folders depend one way. Each folder has a place in LAYERS, lowest first; a file
+may include headers from its own place or below, never above. The node kinds and their services
+(scene, actions, events, scheduler, web view) share one place: a node runs actions, listens for
+touches and schedules callbacks, and each of those holds nodes. Also checked: the engine includes
+nothing of the game, and the node header reaches no RapidJSON header.
+
+usage: layers.py SOURCE_ROOT | layers.py --self-test"""
+import os
+import re
+import sys
+
+LAYERS = [
+    ["base"],
+    ["math"],
+    ["image"],
+    ["files"],
+    ["platform"],
+    ["net"],
+    ["storage"],
+    ["audio"],
+    ["text"],
+    ["render"],
+    ["textures"],
+    ["scene", "actions", "events", "scheduler", "webview"],
+    ["backends"],
+    ["app"],
+]
+PLACE = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folders}
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def includes(path):
+    with open(path, encoding="utf-8") as source:
+        for number, line in enumerate(source, 1):
+            match = INCLUDE.match(line)
+            if match:
+                yield number, match.group(1), match.group(2)
+
+
+def check(root):
+    engine = os.path.join(root, "engine")
+    faults = []
+    files = []
+    for directory, _, names in os.walk(engine):
+        for name in names:
+            if name.endswith((".h", ".cpp")):
+                files.append(os.path.join(directory, name))
+    for path in sorted(files):
+        relative = os.path.relpath(path, root)
+        parts = relative.split(os.sep)
+        if len(parts) < 3:
+            continue  # files at the engine's top level belong to no folder
+        folder = parts[1]
+        if folder not in PLACE:
+            faults.append(f"{relative}: the folder engine/{folder} has no place in the layer order")
+            continue
+        for number, kind, target in includes(path):
+            if kind == "<":
+                continue
+            if not target.startswith("engine/"):
+                faults.append(f"{relative}:{number}: includes \"{target}\", which is not the engine's")
+                continue
+            used = target.split("/")[1]
+            if used not in PLACE:
+                faults.append(f"{relative}:{number}: includes {target} from a folder with no place")
+            elif PLACE[used] > PLACE[folder]:
+                faults.append(f"{relative}:{number}: engine/{folder} includes {target}, which sits above it")
+
+    # Every header the node header reaches, followed through the engine's own headers.
+    seen, queue, reached = set(), ["engine/scene/Node.h"], []
+    while queue:
+        header = queue.pop()
+        if header in seen:
+            continue
+        seen.add(header)
+        for _, kind, target in includes(os.path.join(root, header)):
+            if "rapidjson" in target:
+                reached.append(f"{header} includes {target}")
+            elif kind == '"' and target.startswith("engine/"):
+                queue.append(target)
+    faults += [f"engine/scene/Node.h reaches RapidJSON: {line}" for line in reached]
+
+    return files, faults
+
+
+def self_test():
+    """A small tree with each kind of fault: the check must name every one, and pass the rest."""
+    import tempfile
+    tree = {
+        "engine/base/Ok.h": '#include <vector>\n',
+        "engine/math/Up.h": '#include "engine/app/Engine.h"\n',
+        "engine/scene/Node.h": '#include "engine/base/Writer.h"\n#include "engine/events/Listener.h"\n',
+        "engine/base/Writer.h": '#include <rapidjson/writer.h>\n',
+        "engine/events/Listener.h": '#include "engine/scene/Node.h"\n',
+        "engine/audio/Game.cpp": '#include "GameLayer.h"\n',
+        "engine/stray/New.h": '',
+        "engine/app/Engine.h": '#include "engine/scene/Node.h"\n',
+    }
+    expected = ["engine/math/Up.h:1", "engine/audio/Game.cpp:1", "engine/stray has no place",
+                "reaches RapidJSON: engine/base/Writer.h"]
+    with tempfile.TemporaryDirectory() as root:
+        for name, text in tree.items():
+            os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
+            with open(os.path.join(root, name), "w", encoding="utf-8") as out:
+                out.write(text)
+        _, faults = check(root)
+    missed = [want for want in expected if not any(want in fault for fault in faults)]
+    if missed or len(faults) != len(expected):
+        print("self-test: expected", expected, "got", faults)
+        return 1
+    print("layers self-test: every planted fault found, nothing else")
+    return 0
+
+
+def main():
+    if sys.argv[1:] == ["--self-test"]:
+        return self_test()
+    files, faults = check(sys.argv[1])
+    for fault in faults:
+        print(fault)
+    if faults:
+        return 1
+    print(f"layers: {len(files)} engine files, every include points down")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
