@@ -105,5 +105,25 @@ TEST_F(EngineContextTest, ASecondEngineSeesNothingOfTheFirst) {
   EXPECT_EQ(fontLines(), 1) << "the font cache is the run's: the broken font is read and reported again";
 }
 
+// A frame-start hook removed by an earlier hook of the same pass does not run in it (it may
+// belong to an object that is gone); one added during a pass runs from the next frame on.
+TEST_F(EngineContextTest, FrameStartHooksRemovedDuringAPassDoNotRun) {
+  auto run = start();
+  std::vector<std::string> calls;
+  int second = 0, added = 0;
+  engine::addFrameStartHook([&](double) {
+    calls.push_back("first");
+    if (second != 0) {
+      engine::removeFrameStartHook(second);
+      second = 0;
+    }
+    if (added == 0) added = engine::addFrameStartHook([&](double) { calls.push_back("added"); });
+  });
+  second = engine::addFrameStartHook([&](double) { calls.push_back("second"); });
+  run->frame(1.0 / 60);
+  run->frame(1.0 / 60);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "first", "added"}));
+}
+
 }  // namespace
 }  // namespace enginetest
