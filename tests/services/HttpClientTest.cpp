@@ -246,6 +246,27 @@ TEST_F(HttpClientTest, CancelledReceiverIsNeverCalled) {
   EXPECT_EQ(goneCalls, 0);
 }
 
+// What a cancelled completion holds is let go at once and on the main thread, while its
+// transfer is still running on the transport's side.
+TEST_F(HttpClientTest, CancelledCompletionIsDestroyedAtOnceOnTheMainThread) {
+  struct Witness {
+    std::vector<std::thread::id>* destroyedOn = nullptr;
+    ~Witness() {
+      if (destroyedOn) destroyedOn->push_back(std::this_thread::get_id());
+    }
+  };
+  std::vector<std::thread::id> destroyedOn;
+  auto client = curlClient();
+  auto witness = std::make_shared<Witness>();
+  witness->destroyedOn = &destroyedOn;
+  int owner = 0;
+  client->send({server.url("/slow"), engine::HttpMethod::Get, "", [witness](HttpClient&, const HttpResponse&) {}, &owner});
+  witness.reset();
+  ASSERT_TRUE(destroyedOn.empty()) << "the request holds its completion";
+  client->cancelRequestsFor(&owner);
+  EXPECT_EQ(destroyedOn, (std::vector<std::thread::id>{std::this_thread::get_id()}));
+}
+
 // The headless transport answers from its table on the chosen frame, and everything else as
 // offline, without a network.
 TEST_F(HttpClientTest, TableTransportAnswersOnTheChosenFrame) {
