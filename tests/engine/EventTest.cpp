@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/app/Application.h"
+#include "engine/base/Ref.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/KeyListener.h"
 #include "engine/events/NotificationHub.h"
@@ -106,13 +107,11 @@ TEST_F(EventTest, OnlyClaimersHearTheRestAndSwallowingHidesTheTouchBelow) {
 TEST_F(EventTest, NodesOutsideTheRunningSceneHearNothingButHiddenOnesDo) {
   Node* hidden = child(scene_, 0);
   hidden->setVisible(false);
-  Node* detached = Node::create();
-  detached->retain();
+  engine::Ref<Node> detached = Node::create();  // kept over the frames of the press
   listen(hidden, "hidden", false);
-  listen(detached, "detached", true);
+  listen(detached.get(), "detached", true);
   press();
   EXPECT_EQ(log, (std::vector<std::string>{"hidden:began"}));
-  detached->release();
 }
 
 TEST_F(EventTest, RemovingListenersAndNodesFromInsideCallbacks) {

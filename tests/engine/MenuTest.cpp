@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/base/Ref.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/TouchListener.h"
 #include "engine/scene/ImageButton.h"
@@ -88,11 +89,12 @@ TEST_F(MenuTest, HiddenMenuOrHiddenAncestorTakesNoTouches) {
   EXPECT_TRUE(activations.empty());
   menu->setVisible(true);
 
-  menu->retain();
-  menu->removeFromParent(false);
   engine::Node* holder = engine::Node::create();
-  holder->addChild(menu);
-  menu->release();
+  {
+    engine::Ref<engine::Menu> moving = menu;  // between two parents
+    menu->removeFromParent(false);
+    holder->addChild(menu);
+  }
   scene_->addChild(holder);
   holder->setVisible(false);
   tap(300, 200);

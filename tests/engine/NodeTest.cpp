@@ -4,6 +4,7 @@
 
 #include "engine/actions/MoveTo.h"
 #include "engine/base/AutoreleasePool.h"
+#include "engine/base/Ref.h"
 #include "engine/base/RefVector.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Node.h"
@@ -228,12 +229,13 @@ TEST_F(EngineFixture, CleanupStopsActionsAndCallbacksOfTheWholeSubtree) {
   int calls = 0;
   child->runAction(engine::MoveTo::create(1, {100, 0}));
   child->schedule([&](float) { ++calls; }, "tick", 0);
-  parent->retain();
-  parent->removeFromParent(true);
-  EXPECT_EQ(child->numberOfRunningActions(), 0);
-  EXPECT_FALSE(child->isScheduled("tick"));
-  scene_->addChild(parent);
-  parent->release();
+  {
+    engine::Ref<Node> keep = parent;  // between its removal and its return
+    parent->removeFromParent(true);
+    EXPECT_EQ(child->numberOfRunningActions(), 0);
+    EXPECT_FALSE(child->isScheduled("tick"));
+    scene_->addChild(parent);
+  }
   step(3);
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(child->position(), Vec2(0, 0));

@@ -13,6 +13,7 @@
 #include "engine/app/SceneManager.h"
 #include "engine/base/Hooks.h"
 #include "engine/base/JsonWriter.h"
+#include "engine/base/Ref.h"
 #include "engine/image/Image.h"
 #include "engine/render/SoftwareRenderBackend.h"
 #include "engine/scene/BitmapLabel.h"
@@ -207,9 +208,8 @@ TEST_F(StateTest, SystemLabelDrawsAtMostAKibibyteOfItsText) {
 
 TEST_F(StateTest, RemovedTextureIsReloadedFromTheFile) {
   std::string path = assets.picture("img.png", 10, 10);
-  engine::Sprite* first = engine::Sprite::create(path);
-  ASSERT_NE(first, nullptr);
-  first->retain();
+  engine::Ref<engine::Sprite> first = engine::Sprite::create(path);
+  ASSERT_NE(first.get(), nullptr);
   auto& cache = engine::TextureCache::instance();
   EXPECT_EQ(cache.names(), (std::vector<std::string>{"img.png"}));
   assets.picture("img.png", 20, 10);  // a new download over the old file
@@ -218,7 +218,7 @@ TEST_F(StateTest, RemovedTextureIsReloadedFromTheFile) {
   engine::Sprite* second = engine::Sprite::create(path);
   EXPECT_EQ(second->contentSize().width, 20);
   EXPECT_EQ(first->contentSize().width, 10) << "a sprite keeps the texture it shows";
-  first->release();
+  first = nullptr;
   engine->frame(1.0 / 60.0);
 }
 

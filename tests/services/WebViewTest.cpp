@@ -11,6 +11,7 @@
 
 #include "engine/app/Engine.h"
 #include "engine/base/AutoreleasePool.h"
+#include "engine/base/Ref.h"
 #include "engine/base/Log.h"
 #include "engine/webview/DesktopWebViewBackend.h"
 #include "engine/webview/HeadlessWebViewBackend.h"
@@ -43,9 +44,8 @@ TEST_F(WebViewTest, LoadsOnlyWebAddressesAndListsLiveViews) {
   auto* loads = backend.get();
   WebView::setBackend(std::move(backend));
 
-  WebView* view = WebView::create();
+  engine::Ref<WebView> view = WebView::create();
   ASSERT_TRUE(view);
-  view->retain();
   view->setContentSize({1280, 700});
   view->setPosition(640, 350);
   view->setScalesPageToFit(true);
@@ -82,7 +82,7 @@ TEST_F(WebViewTest, LoadsOnlyWebAddressesAndListsLiveViews) {
   EXPECT_EQ(state[0]["size"][1].GetDouble(), 700);
   EXPECT_EQ(state[0]["screenOrigin"][0].GetDouble(), 0) << "the position is the page's centre";
 
-  view->release();
+  view = nullptr;
   engine::AutoreleasePool::instance().drain();
   EXPECT_TRUE(WebView::liveViews().empty());
 }
