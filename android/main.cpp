@@ -1,17 +1,24 @@
 // The library's entry points: the Android entry, which the app's activity (or the desktop
 // host) calls once after loading the library, before the engine launches the application;
-// and the picture listing the desktop host offers with --list-pictures.
+// the picture listing the desktop host offers with --list-pictures; and the assets needed
+// next, for a host that fetches them ahead.
 #include "Entry.h"
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include "GameApplication.h"
 #include "GameSlide.h"
+#include "LocalizationManager.h"
+#include "Settings.h"
+#include "Utils.h"
 #include "engine/base/Log.h"
+#include "engine/storage/KeyValueStore.h"
 
 extern "C" __attribute__((visibility("default"))) void dotgame_android_app_init(JNIEnv* env) {
   static_cast<void>(env);  // the game needs nothing from Java
@@ -62,4 +69,25 @@ extern "C" __attribute__((visibility("default"))) int dotgame_list_pictures(void
   std::fputc('\n', stdout);
   std::fflush(stdout);
   return 0;
+}
+
+// The assets the game will open soon, one a line, relative to the asset root; a line ending
+// in '/' stands for the whole folder: the spoken numbers of the current language, then the
+// backgrounds, pictures and spoken names of the next two deals of the stored deck. A host
+// whose assets arrive over a network fetches them ahead of need. The text stays valid until
+// the next call; the engine must be running.
+extern "C" __attribute__((visibility("default"))) const char* dotgame_upcoming_assets(void) {
+  static std::string text;
+  const LocalizationManager* strings = LocalizationManager::getInstanse();
+  text = "sounds/" + strings->getStringForKey("game_resourses_sound_number_path") + "\n";
+  const std::string names = strings->getStringForKey("game_resourses_sound_path");
+  const std::vector<int> deck =
+      Utils::getArrayFromString(engine::KeyValueStore::instance().getString(Settings::kShuffleArrayKey, ""), ',');
+  for (size_t i = 0; i < deck.size() && i < 2; ++i) {
+    const GameSlide::CatalogueEntry* entry = GameSlide::catalogueEntry(static_cast<GameSlide::PictureName>(deck[i]));
+    if (entry == nullptr) continue;
+    text += std::string("medium/") + entry->backgroundPath + "\nmedium/" + entry->picturePath + "\n";
+    if (*entry->soundName) text += "sounds/" + names + entry->soundName + ".mp3\n";
+  }
+  return text.c_str();
 }

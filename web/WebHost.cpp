@@ -7,6 +7,9 @@
 #include <cstdlib>
 
 #include "engine/app/Application.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/HeadlessAudioBackend.h"
+#include "engine/audio/SdlMixerAudioBackend.h"
 #include "engine/app/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
@@ -17,9 +20,13 @@
 #include "engine/webview/WebView.h"
 #include "web/BrowserStore.h"
 #include "web/BrowserWebViewBackend.h"
+#include "web/DeferredMusicAudioBackend.h"
 
 extern "C" {
 void dotgame_android_app_init(void* env);
+const char* dotgame_upcoming_assets(void);
+int web_assets_install(const char* root, const char* indexPath);
+void web_assets_ahead(const char* list);
 int web_window_width();
 int web_window_height();
 void web_language(char* buffer, int size);
@@ -36,6 +43,12 @@ constexpr const char* kTag = "host";
 constexpr const char* kAssetRoot = "/assets";
 constexpr const char* kWritableDir = "/data/";
 constexpr const char* kStoreFile = "/data/store.sqlite3";
+// The list of the assets that are not in the data package but fetched when needed.
+constexpr const char* kOnDemandList = "/assets/on-demand.json";
+// How often the game is asked what it needs next (frames).
+constexpr long kAheadInterval = 30;
+// The font only the parental gate writes with is fetched ahead once the child has played a while.
+constexpr long kFontAheadFrame = 600;
 // A frame never advances the game by more than this: after a stall (a busy tab, a debugger)
 // actions finish smoothly rather than jumping.
 constexpr double kMaxFrameSeconds = 0.1;
@@ -66,6 +79,7 @@ bool WebHost::start() {
   engine::FileSystem& files = engine::FileSystem::instance();
   files.setAssetRoot(kAssetRoot);
   files.setWritableDir(kWritableDir);
+  if (!web_assets_install(kAssetRoot, kOnDemandList)) ENGINE_LOGW(kTag, "no list of assets fetched on demand");
   char language[64] = {};
   web_language(language, sizeof language);
   engine::ServicesConfig config;
@@ -73,6 +87,11 @@ bool WebHost::start() {
   // A service that cannot start (no sound, no storage) says so itself; the game plays on.
   engine::startServices(config);
   servicesStarted_ = true;
+  // The music arrives after the first frame; the sound output is made again around that.
+  engine::AudioEngine::reset();
+  std::unique_ptr<engine::AudioBackend> output = engine::SdlMixerAudioBackend::create();
+  if (!output) output = std::make_unique<engine::HeadlessAudioBackend>();
+  engine::AudioEngine::instance().setBackend(std::make_unique<DeferredMusicAudioBackend>(std::move(output)));
   // The more-games page opens in a tab of its own.
   engine::WebView::setBackend(std::make_unique<BrowserWebViewBackend>());
 
@@ -128,6 +147,9 @@ void WebHost::frame() {
       case engine::WindowEvent::Kind::Close: break;
     }
   }
+  if (frames_ % kAheadInterval == 0) web_assets_ahead(dotgame_upcoming_assets());
+  if (frames_ == kFontAheadFrame) web_assets_ahead("system-fonts/");
+  ++frames_;
   const double started = emscripten_get_now();
   engine_->frame(dt);
   const double cost = emscripten_get_now() - started;

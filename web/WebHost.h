@@ -43,6 +43,7 @@ class WebHost {
   double lastFrame_ = 0;  // seconds on the page's monotonic clock
   bool hidden_ = false;
   bool firstFrameShown_ = false;
+  long frames_ = 0;
   double frameCostSum_ = 0, frameCostMax_ = 0;
   long frameCostCount_ = 0;
 };

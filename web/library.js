@@ -74,6 +74,182 @@ mergeInto(LibraryManager.library, {
     entry.controller.abort();
   },
 
+  // ---- Assets fetched on demand ----
+  // The data package holds what the first frame needs; the other assets are single files under
+  // the site's assets/ folder, listed in the package's on-demand.json. A file the game opens
+  // before it has arrived is fetched there and then (a synchronous request: the frame waits
+  // for one small file); the game names what it will need soon and those are fetched ahead in
+  // the background. Deferred files (the music) are never waited for.
+  $webAssets: { root: '', files: {}, dirs: {}, deferred: {}, inFlight: {}, failed: {}, queue: [], later: [],
+                laterTimer: 0, running: 0, installed: 0, quiet: false, waited: [], fetched: [] },
+
+  $webAssetsFetchSync: function (url) {
+    var xhr = new XMLHttpRequest();
+    xhr.open('GET', url, false);
+    // Bytes as they come: each character of the text is one byte.
+    xhr.overrideMimeType('text/plain; charset=x-user-defined');
+    try { xhr.send(null); } catch (e) { return null; }
+    if (xhr.status !== 200) return null;
+    var text = xhr.responseText;
+    var bytes = new Uint8Array(text.length);
+    for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 0xff;
+    return bytes;
+  },
+
+  // Puts an arrived file into the file system, unless the game fetched it meanwhile.
+  $webAssetsStore__deps: ['$webAssets', '$FS'],
+  $webAssetsStore: function (relative, bytes) {
+    var path = webAssets.root + '/' + relative;
+    webAssets.quiet = true;
+    try {
+      if (!FS.analyzePath(path).exists) FS.writeFile(path, bytes);
+    } finally {
+      webAssets.quiet = false;
+    }
+  },
+
+  $webAssetsPump__deps: ['$webAssets', '$webAssetsStore'],
+  $webAssetsPump: function () {
+    // A few at a time, in the order asked: the next picture before the ones after it. Deferred
+    // files wait until the rest is in and the child has had a few seconds: on a slow
+    // connection the music must not hold up the first pictures.
+    var deferredFrom = webAssets.installed + 5000;
+    if (!webAssets.queue.length && webAssets.later.length && !webAssets.running) {
+      var wait = deferredFrom - performance.now();
+      if (wait > 0) {
+        if (!webAssets.laterTimer) webAssets.laterTimer = setTimeout(function () { webAssets.laterTimer = 0; webAssetsPump(); }, wait);
+      } else {
+        webAssets.queue = webAssets.later;
+        webAssets.later = [];
+      }
+    }
+    while (webAssets.running < 4 && webAssets.queue.length) {
+      var relative = webAssets.queue.shift();
+      webAssets.running++;
+      (function (relative) {
+        fetch('assets/' + relative)
+          .then(function (response) {
+            if (!response.ok) throw new Error('HTTP status ' + response.status);
+            return response.arrayBuffer();
+          })
+          .then(function (buffer) {
+            webAssetsStore(relative, new Uint8Array(buffer));
+            webAssets.fetched.push(relative);
+          })
+          .catch(function (error) {
+            // Not asked for again ahead of need; the game's own opening still tries once more.
+            webAssets.failed[relative] = true;
+            console.warn('W/assets: ' + relative + ' not fetched ahead: ' + error.message);
+          })
+          .then(function () {
+            delete webAssets.inFlight[relative];
+            webAssets.running--;
+            webAssetsPump();
+          });
+      })(relative);
+    }
+  },
+
+  $webAssetsPresent__deps: ['$webAssets', '$FS'],
+  $webAssetsPresent: function (relative) {
+    webAssets.quiet = true;
+    try { return FS.analyzePath(webAssets.root + '/' + relative).exists; } finally { webAssets.quiet = false; }
+  },
+
+  $webAssetsAhead__deps: ['$webAssets', '$webAssetsPump', '$webAssetsPresent', '$webAssetsStore'],
+  $webAssetsAhead: function (relative) {
+    if (!webAssets.files[relative] || webAssets.inFlight[relative] || webAssets.failed[relative] ||
+        webAssetsPresent(relative)) return;
+    var kept = Module.dotgameKeptAssets && Module.dotgameKeptAssets[relative];
+    if (kept) {
+      delete Module.dotgameKeptAssets[relative];
+      webAssetsStore(relative, kept);
+      webAssets.fetched.push(relative);
+      return;
+    }
+    webAssets.inFlight[relative] = true;
+    (webAssets.deferred[relative] ? webAssets.later : webAssets.queue).push(relative);
+    webAssetsPump();
+  },
+
+  // Reads the list at `indexPath` and answers lookups under `root` from it. 0 without a list.
+  web_assets_install__deps: ['$webAssets', '$webAssetsFetchSync', '$webAssetsAhead', '$FS', '$MEMFS'],
+  web_assets_install: function (rootPtr, indexPathPtr) {
+    var index;
+    try { index = JSON.parse(FS.readFile(UTF8ToString(indexPathPtr), { encoding: 'utf8' })); } catch (e) { return 0; }
+    var root = UTF8ToString(rootPtr);
+    webAssets.root = root;
+    webAssets.files = index.files;
+    webAssets.installed = performance.now();
+    Object.keys(index.files).forEach(function (relative) {
+      var parts = relative.split('/');
+      for (var i = 1; i < parts.length; ++i) webAssets.dirs[root + '/' + parts.slice(0, i).join('/')] = true;
+    });
+    (index.deferred || []).forEach(function (relative) { webAssets.deferred[relative] = true; });
+    Module.dotgameAssets = webAssets;  // for the tests and the figures
+
+    var dirOps = MEMFS.ops_table.dir.node;
+    var lookup = dirOps.lookup;
+    dirOps.lookup = function (parent, name) {
+      try {
+        return lookup(parent, name);
+      } catch (e) {
+        if (!(e instanceof FS.ErrnoError) || e.errno !== {{{ cDefine('ENOENT') }}}) throw e;
+        var path = FS.getPath(parent) + '/' + name;
+        if (webAssets.dirs[path]) return MEMFS.createNode(parent, name, {{{ cDefine('S_IFDIR') }}} | 511, 0);
+        var relative = path.substring(root.length + 1);
+        if (path.lastIndexOf(root + '/', 0) !== 0 || !webAssets.files[relative] || webAssets.quiet) throw e;
+        if (webAssets.deferred[relative]) {
+          webAssetsAhead(relative);
+          throw e;
+        }
+        var kept = Module.dotgameKeptAssets && Module.dotgameKeptAssets[relative];
+        var bytes = kept || webAssetsFetchSync('assets/' + relative);
+        if (kept) delete Module.dotgameKeptAssets[relative];
+        if (!bytes) {
+          console.warn('W/assets: ' + relative + ' could not be fetched');
+          throw e;
+        }
+        webAssets.waited.push(relative);
+        var node = MEMFS.createNode(parent, name, {{{ cDefine('S_IFREG') }}} | 438, 0);
+        node.contents = bytes;
+        node.usedBytes = bytes.length;
+        return node;
+      }
+    };
+    return 1;
+  },
+
+  // Fetches ahead the assets named one a line (relative to the root); a line ending in '/'
+  // names every listed file under it.
+  web_assets_ahead__deps: ['$webAssets', '$webAssetsAhead'],
+  web_assets_ahead: function (listPtr) {
+    UTF8ToString(listPtr).split('\n').forEach(function (line) {
+      if (!line) return;
+      if (line.charAt(line.length - 1) === '/') {
+        Object.keys(webAssets.files).forEach(function (relative) {
+          if (relative.lastIndexOf(line, 0) === 0) webAssetsAhead(relative);
+        });
+      } else {
+        webAssetsAhead(line);
+      }
+    });
+  },
+
+  // 1 when `name` (a path under the root, or a name a search path would find) is a deferred
+  // file still on its way; its fetch is started.
+  web_asset_on_its_way__deps: ['$webAssets', '$webAssetsAhead', '$webAssetsPresent'],
+  web_asset_on_its_way: function (namePtr) {
+    var name = UTF8ToString(namePtr);
+    if (name.lastIndexOf(webAssets.root + '/', 0) === 0) name = name.substring(webAssets.root.length + 1);
+    var found = Object.keys(webAssets.deferred).filter(function (relative) {
+      return relative === name || relative.endsWith('/' + name);
+    })[0];
+    if (!found || webAssets.failed[found] || webAssetsPresent(found)) return 0;
+    webAssetsAhead(found);
+    return 1;
+  },
+
   // ---- The page around the game ----
   // A web page for the player, in a tab of its own (publishers' pages often refuse frames).
   web_open_page: function (urlPtr) {

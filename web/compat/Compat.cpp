@@ -45,9 +45,9 @@ FcPattern* FcFontMatch(void*, FcPattern*, FcResult* result) {
   return FcPatternCreate();
 }
 FcResult FcPatternGetString(const FcPattern*, const char* object, int, FcChar8** value) {
-  // The file is put into the page's file system with the interface's data.
+  // One of the assets fetched when first opened (web/split_assets.py).
   static FcChar8 family[] = "DejaVu Sans";
-  static FcChar8 file[] = "/system-fonts/DejaVuSans.ttf";
+  static FcChar8 file[] = "/assets/system-fonts/DejaVuSans.ttf";
   if (std::strcmp(object, FC_FAMILY) == 0) {
     *value = family;
   } else if (std::strcmp(object, FC_FILE) == 0) {

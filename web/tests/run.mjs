@@ -93,7 +93,13 @@ async function waitForState(page, predicate, what, timeout = 15000) {
   for (;;) {
     const state = await page.state();
     if (state && predicate(state)) return state;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    if (Date.now() > deadline) {
+      // What the page showed and held when it gave up, for whoever reads the failure.
+      const name = `timed-out-${what.replace(/[^a-z0-9]+/gi, '-')}`;
+      await page.screenshot(path.join(artifacts, `${name}.png`)).catch(() => {});
+      fs.writeFileSync(path.join(artifacts, `${name}.json`), JSON.stringify({ console: page.console, state }, null, 1));
+      throw new Error(`timed out waiting for ${what} (${name}.png)`);
+    }
     await sleep(50);
   }
 }
@@ -163,6 +169,13 @@ test('the page loads, the splash gives way to the play scene and the picture is 
   const screen = activeScreen(state);
   assert.ok(dotsOf(screen).length >= 3, 'a picture with dots is dealt');
   assert.equal(state.audio.backend, 'sdl-mixer', 'the browser gave the page its audio');
+  // What a phone downloads before the child can play: the page, the program, the interface and
+  // the dealt pictures (the music and the other pictures come later).
+  const downloaded = page.requests.reduce((sum, r) => sum + r.bytes, 0);
+  assert.ok(downloaded <= 2 * 1024 * 1024, `at most 2 MB before play, not ${(downloaded / 1048576).toFixed(2)} MB`);
+  const assets = await page.evaluate('({ waited: Module.dotgameAssets.waited, listed: Object.keys(Module.dotgameAssets.files).length })');
+  assert.ok(assets.waited.some((f) => f.startsWith('medium/item')), `the dealt picture was fetched on demand (${assets.waited})`);
+  assert.ok(assets.waited.length < assets.listed / 4, `only what the first pictures need was waited for (${assets.waited.length})`);
 
   await tracePicture(page, state);
   state = await waitForState(page, (s) => {
@@ -185,8 +198,13 @@ test('the mouse deals the next picture and marks its first dot', async () => {
   const page = await browser.newPage();
   let state = await openGame(page, server.url + '?nosw');
   const first = activeScreen(state).picture;
+  // The next deal's files were fetched ahead while the child looked at this one.
+  await page.waitFor('Module.dotgameAssets.fetched.some((f) => f.startsWith("medium/item")) && Module.dotgameAssets.queue.length === 0 && Module.dotgameAssets.running === 0',
+    { what: 'the next picture fetched ahead' });
+  const waited = await page.evaluate('Module.dotgameAssets.waited.length');
   await tap(page, state, arrowButton(state).worldPosition, 'mouse');
   state = await waitForState(page, (s) => atRest(s) && activeScreen(s).picture !== first, 'the next picture at rest');
+  assert.equal(await page.evaluate('Module.dotgameAssets.waited.length'), waited, 'the next deal waited for no file');
   const dot1 = dotsOf(activeScreen(state))[0];
   const [x, y] = toPage(state, dot1.worldPosition);
   await page.mouse('mousePressed', x, y);
@@ -332,14 +350,26 @@ test('the service worker keeps the game playable offline after the first visit',
   const page = await browser.newPage();
   await openGame(page, server.url);
   await page.waitFor("navigator.serviceWorker.controller || navigator.serviceWorker.ready.then(() => caches.keys()).then((k) => k.length > 0)", { what: 'the service worker' });
+  // The page's files on install, then every picture and sound once the child plays.
+  const listed = await page.evaluate('Object.keys(Module.dotgameAssets.files).length');
   await page.waitFor(`caches.keys().then((names) => Promise.all(names.map((n) => caches.open(n).then((c) => c.keys()))))
-    .then((lists) => lists.flat().some((r) => r.url.endsWith('dotgame.data')))`, { what: 'the data in the cache', timeout: 60000 });
+    .then((lists) => { const urls = lists.flat().map((r) => r.url);
+      return urls.some((u) => u.endsWith('dotgame.data')) && urls.filter((u) => u.includes('/assets/')).length >= ${listed}; })`,
+    { what: 'every file in the cache', timeout: 90000 });
   await page.close();
-  await browser.send('Network.enable').catch(() => {});
   const offline = await browser.newPage();
   await offline.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
-  await openGame(offline, server.url);
+  let state = await openGame(offline, server.url);
+  // Offline, new pictures are dealt from the cache, and the music plays.
+  for (let i = 0; i < 3; ++i) {
+    const showing = activeScreen(state).picture;
+    await tap(offline, state, arrowButton(state).worldPosition);
+    state = await waitForState(offline, (s) => atRest(s) && activeScreen(s).picture !== showing, 'a picture dealt offline');
+    assert.ok(nodesOf(activeScreen(state), 'MainImage').length === 1, 'the dealt picture was built');
+  }
+  await offline.waitFor('Module.dotgameAssets.fetched.includes("sounds/background_music.mp3")', { what: 'the music offline' });
   await offline.screenshot(path.join(artifacts, '7-offline.png'));
+  assert.deepEqual(offline.console.filter((line) => /W\/assets/.test(line)), [], 'no file was missing offline');
   await offline.close();
 });
 
