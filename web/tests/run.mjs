@@ -346,6 +346,40 @@ test('a hidden tab pauses the music and a shown one resumes it', async () => {
   await page.close();
 });
 
+test('a bar fills while the program loads; without WebAssembly or WebGL the page says so in words', async () => {
+  // A phone's connection: about a megabyte a second.
+  let page = await browser.newPage();
+  await page.send('Network.emulateNetworkConditions', { offline: false, latency: 40, downloadThroughput: 1000000, uploadThroughput: -1 });
+  await page.navigate(server.url + '?nosw');
+  const widths = [];
+  for (let at = Date.now(); Date.now() - at < 60000;) {
+    const sample = await page.evaluate("({ width: document.getElementById('fill').style.width, shown: !document.getElementById('cover').classList.contains('hidden') })").catch(() => null);
+    if (sample && !sample.shown) break;
+    if (sample && sample.width) widths.push(parseFloat(sample.width));
+    if (widths.length === 3) await page.screenshot(path.join(artifacts, '8-loading.png'));
+    await sleep(100);
+  }
+  assert.ok(widths.some((w) => w > 5 && w < 95), `the bar stood part way (${widths})`);
+  assert.deepEqual(widths, [...widths].sort((a, b) => a - b), 'the bar never went back');
+  await page.waitFor('window.dotgameFirstFrameMs', { what: 'the first frame after the bar' });
+  await page.close();
+
+  for (const [missing, setup, words] of [
+    ['WebAssembly', 'delete window.WebAssembly;', /no WebAssembly/],
+    ['WebGL', 'HTMLCanvasElement.prototype.getContext = function () { return null; };', /WebGL is switched off/],
+  ]) {
+    page = await browser.newPage();
+    await page.send('Page.addScriptToEvaluateOnNewDocument', { source: setup });
+    await page.navigate(server.url + '?nosw');
+    const text = await page.waitFor("document.readyState === 'complete' && document.getElementById('message').textContent", { what: `the message without ${missing}` });
+    assert.match(text, words);
+    assert.equal(await page.evaluate("getComputedStyle(document.getElementById('bar')).display"), 'none', 'no bar that never fills');
+    assert.equal(await page.evaluate("typeof Module === 'undefined' || !Module.calledRun"), true, 'the program did not start');
+    if (missing === 'WebGL') await page.screenshot(path.join(artifacts, '9-no-webgl.png'));
+    await page.close();
+  }
+});
+
 test('the service worker keeps the game playable offline after the first visit', async () => {
   const page = await browser.newPage();
   await openGame(page, server.url);
