@@ -1,6 +1,6 @@
 // Figures of the web build in headless Chromium: the first frame after navigation (median of
-// fresh tabs), the bytes downloaded before the child can play, the gzipped sizes of the files,
-// and the engine's frame cost while a picture is traced.
+// fresh tabs), the bytes downloaded before the first picture is playable, the gzipped sizes of
+// the files, and the engine's frame cost while a picture is traced.
 //   node --experimental-websocket web/tests/bench.mjs --site build-web/site [--runs 7]
 import fs from 'node:fs';
 import path from 'node:path';
@@ -24,17 +24,26 @@ const server = await startServer({ root: site });
 const browser = await Browser.launch();
 try {
   const firstFrames = [];
-  let downloaded = 0;
+  const beforePlay = [];
+  const requestsBeforePlay = [];
   for (let i = 0; i < runs; ++i) {
     const page = await browser.newPage();
     await page.send('Network.setCacheDisabled', { cacheDisabled: true });
     await page.navigate(server.url + '?nosw');
     firstFrames.push(await page.waitFor('window.dotgameFirstFrameMs', { timeout: 120000 }));
-    downloaded = page.requests.reduce((sum, r) => sum + r.bytes, 0);
+    // Playable: the play scene is up and dot 1 pulses, waiting for the finger.
+    await page.waitFor(`(() => { const s = JSON.parse(Module.UTF8ToString(Module._dotgame_state()));
+      const flat = []; const walk = (n) => { flat.push(n); (n.children || []).forEach(walk); }; walk(s.scene);
+      return flat.some((n) => n.class === 'GameLayer') && flat.some((n) => n.class === 'TrazelPoint' && n.flashing); })()`, { timeout: 120000 });
+    beforePlay.push(page.requests.reduce((sum, r) => sum + r.bytes, 0));
+    requestsBeforePlay.push(page.requests.length);
     await page.close();
   }
   console.log(`first frame after navigation: median ${median(firstFrames).toFixed(0)} ms of ${runs} (${firstFrames.map((v) => v.toFixed(0)).join(', ')})`);
-  console.log(`downloaded before the first frame (on the wire, gzip): ${kb(downloaded)}`);
+  console.log(`downloaded before the first picture is playable (on the wire, gzip): median ${kb(median(beforePlay))} in ${median(requestsBeforePlay)} requests`);
+  const assets = fs.readdirSync(path.join(site, 'assets'), { recursive: true }).filter((f) => fs.statSync(path.join(site, 'assets', f)).isFile());
+  const onDemand = assets.reduce((sum, f) => sum + fs.statSync(path.join(site, 'assets', f)).size, 0);
+  console.log(`fetched on demand or ahead: ${assets.length} files, ${kb(onDemand)}`);
 
   // Frame cost while tracing: a finger moving across the screen for two seconds.
   const page = await browser.newPage();
