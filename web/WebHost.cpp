@@ -205,6 +205,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_back_pressed() {
   if (web::WebHost* host = web::WebHost::current()) host->backPressed();
 }
 
+// Frames run since the page started, for tests that must let one pass between two events.
+extern "C" EMSCRIPTEN_KEEPALIVE double dotgame_frame_count() {
+  web::WebHost* host = web::WebHost::current();
+  return host ? static_cast<double>(host->frames()) : 0;
+}
+
 // Frame costs since the last call (WebHost::takeFrameCosts); the text stays valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* dotgame_frame_costs() {
   static std::string text;

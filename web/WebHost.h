@@ -28,6 +28,7 @@ class WebHost {
   void backPressed();
 
   static WebHost* current();
+  long frames() const { return frames_; }
 
   // The time the engine's frames took since the last call, as "mean,max,count" milliseconds
   // (frames measured from input to drawn, without the browser's own compositing).

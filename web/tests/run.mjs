@@ -57,13 +57,19 @@ function effects(state) { return state.audio.journal.filter((e) => e.operation =
 // ---- Driving the page ----
 async function tap(page, state, point, kind = 'touch') {
   const [x, y] = toPage(state, point);
+  // A finger rests for a few frames, however slowly the machine draws them.
+  const held = async () => {
+    const from = await page.evaluate('Module._dotgame_frame_count()');
+    await sleep(40);
+    await page.waitFor(`Module._dotgame_frame_count() >= ${from + 2}`, { what: 'two frames of a tap' });
+  };
   if (kind === 'touch') {
     await page.touch('touchStart', x, y);
-    await sleep(40);
+    await held();
     await page.touch('touchEnd', x, y);
   } else {
     await page.mouse('mousePressed', x, y);
-    await sleep(40);
+    await held();
     await page.mouse('mouseReleased', x, y);
   }
 }
