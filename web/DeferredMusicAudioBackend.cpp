@@ -1,6 +1,5 @@
 #include "web/DeferredMusicAudioBackend.h"
 
-#include "engine/base/Hooks.h"
 #include "engine/files/FileSystem.h"
 
 extern "C" int web_asset_on_its_way(const char* name);
@@ -8,11 +7,7 @@ extern "C" int web_asset_on_its_way(const char* name);
 namespace web {
 
 DeferredMusicAudioBackend::DeferredMusicAudioBackend(std::unique_ptr<engine::AudioBackend> output)
-    : output_(std::move(output)) {
-  hookId_ = engine::addFrameStartHook([this](double) { startArrived(); });
-}
-
-DeferredMusicAudioBackend::~DeferredMusicAudioBackend() { engine::removeFrameStartHook(hookId_); }
+    : output_(std::move(output)) {}
 
 bool DeferredMusicAudioBackend::playMusic(const std::string& path, bool loop) {
   waiting_ = false;

@@ -14,7 +14,6 @@ namespace web {
 class DeferredMusicAudioBackend final : public engine::AudioBackend {
  public:
   explicit DeferredMusicAudioBackend(std::unique_ptr<engine::AudioBackend> output);
-  ~DeferredMusicAudioBackend() override;
 
   const char* name() const override { return output_->name(); }
   bool playMusic(const std::string& path, bool loop) override;
@@ -28,7 +27,7 @@ class DeferredMusicAudioBackend final : public engine::AudioBackend {
   }
   void stopAllEffects() override { output_->stopAllEffects(); }
 
-  // Starts the waiting piece when its file has arrived; a frame-start hook calls it.
+  // Starts the waiting piece when its file has arrived; the host calls it every frame.
   void startArrived();
 
  private:
@@ -37,7 +36,6 @@ class DeferredMusicAudioBackend final : public engine::AudioBackend {
   std::string name_;  // as the game asked for it
   bool loop_ = false;
   bool paused_ = false;
-  int hookId_ = 0;
 };
 
 }  // namespace web

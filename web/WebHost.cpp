@@ -7,20 +7,17 @@
 #include <cstdlib>
 
 #include "engine/app/Application.h"
-#include "engine/audio/AudioEngine.h"
-#include "engine/audio/HeadlessAudioBackend.h"
-#include "engine/audio/SdlMixerAudioBackend.h"
 #include "engine/app/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
-#include "engine/platform/Services.h"
+#include "engine/platform/Platform.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/SdlRenderBackend.h"
 #include "engine/render/SdlWindow.h"
-#include "engine/webview/WebView.h"
+#include "engine/storage/KeyValueStore.h"
 #include "web/BrowserStore.h"
-#include "web/BrowserWebViewBackend.h"
 #include "web/DeferredMusicAudioBackend.h"
+#include "web/WebBackends.h"
 
 extern "C" {
 void dotgame_android_app_init(void* env);
@@ -66,8 +63,8 @@ WebHost::WebHost() { currentHost = this; }
 
 WebHost::~WebHost() {
   emscripten_cancel_main_loop();
+  music_ = nullptr;
   engine_.reset();
-  if (servicesStarted_) engine::stopServices();
   window_.reset();
   if (currentHost == this) currentHost = nullptr;
 }
@@ -76,24 +73,6 @@ WebHost* WebHost::current() { return currentHost; }
 
 bool WebHost::start() {
   if (!BrowserStore::install(kWritableDir, kStoreFile)) ENGINE_LOGW(kTag, "settings last for this visit only");
-  engine::FileSystem& files = engine::FileSystem::instance();
-  files.setAssetRoot(kAssetRoot);
-  files.setWritableDir(kWritableDir);
-  if (!web_assets_install(kAssetRoot, kOnDemandList)) ENGINE_LOGW(kTag, "no list of assets fetched on demand");
-  char language[64] = {};
-  web_language(language, sizeof language);
-  engine::ServicesConfig config;
-  config.locale = language;
-  // A service that cannot start (no sound, no storage) says so itself; the game plays on.
-  engine::startServices(config);
-  servicesStarted_ = true;
-  // The music arrives after the first frame; the sound output is made again around that.
-  engine::AudioEngine::reset();
-  std::unique_ptr<engine::AudioBackend> output = engine::SdlMixerAudioBackend::create();
-  if (!output) output = std::make_unique<engine::HeadlessAudioBackend>();
-  engine::AudioEngine::instance().setBackend(std::make_unique<DeferredMusicAudioBackend>(std::move(output)));
-  // The more-games page opens in a tab of its own.
-  engine::WebView::setBackend(std::make_unique<BrowserWebViewBackend>());
 
   // The game lays itself out once, for a landscape screen; a portrait window shows it letterboxed.
   int width = web_window_width(), height = web_window_height();
@@ -108,7 +87,20 @@ bool WebHost::start() {
     ENGINE_LOGE(kTag, "no WebGL canvas could be made");
     return false;
   }
-  engine_ = std::make_unique<engine::Engine>(std::move(renderer));
+  engine::Backends table = backends(std::move(renderer));
+  music_ = dynamic_cast<DeferredMusicAudioBackend*>(table.audio.get());
+  const engine::AppIdentity identity{"dotgame", DOTGAME_VERSION};
+  engine_ = std::make_unique<engine::Engine>(std::move(table), identity);
+  engine::FileSystem& files = engine::FileSystem::instance();
+  files.setAssetRoot(kAssetRoot);
+  files.setWritableDir(kWritableDir);
+  if (!web_assets_install(kAssetRoot, kOnDemandList)) ENGINE_LOGW(kTag, "no list of assets fetched on demand");
+  char language[64] = {};
+  web_language(language, sizeof language);
+  engine::Platform::setLocale(language);
+  // Opened now, so a damaged file is set aside before the game reads its first switch.
+  engine::KeyValueStore::instance();
+
   dotgame_android_app_init(nullptr);
   if (!engine::Application::instance()) {
     ENGINE_LOGE(kTag, "the game's entry made no application");
@@ -149,6 +141,7 @@ void WebHost::frame() {
   }
   if (frames_ % kAheadInterval == 0) web_assets_ahead(dotgame_upcoming_assets());
   if (frames_ == kFontAheadFrame) web_assets_ahead("system-fonts/");
+  if (music_) music_->startArrived();
   ++frames_;
   const double started = emscripten_get_now();
   engine_->frame(dt);

@@ -15,6 +15,8 @@ class SdlWindow;
 
 namespace web {
 
+class DeferredMusicAudioBackend;
+
 class WebHost {
  public:
   WebHost();
@@ -40,7 +42,7 @@ class WebHost {
 
   std::unique_ptr<engine::SdlWindow> window_;
   std::unique_ptr<engine::Engine> engine_;
-  bool servicesStarted_ = false;
+  DeferredMusicAudioBackend* music_ = nullptr;  // the engine's sound output, while it runs
   double lastFrame_ = 0;  // seconds on the page's monotonic clock
   bool hidden_ = false;
   bool firstFrameShown_ = false;

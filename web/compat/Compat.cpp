@@ -1,11 +1,8 @@
-// What the C library of the web build lacks (arc4random, posix_spawnp), and the font lookup of a page that has no system
-// fonts: every family resolves to the one font the page bundles.
+// What the C library of the web build lacks (arc4random), and the font lookup of a page that
+// has no system fonts: every family resolves to the one font the page bundles.
 #include <cstddef>  // sys/random.h uses size_t without declaring it
 
-#include <spawn.h>
 #include <sys/random.h>
-
-#include <cerrno>
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,13 +16,6 @@ extern "C" uint32_t arc4random(void) {
   // getentropy reads crypto.getRandomValues, which does not fail for 4 bytes.
   if (getentropy(&value, sizeof value) != 0) std::abort();
   return value;
-}
-
-// A page starts no programs. The desktop's web view is linked but replaced at start-up by the
-// browser's, so this only answers should it ever be asked.
-extern "C" int posix_spawnp(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
-                            char* const[], char* const[]) {
-  return ENOSYS;
 }
 
 // Patterns carry nothing: every question has the same answer.

@@ -1,0 +1,19 @@
+#pragma once
+// The browser as a platform: one factory that fills the engine's table of backends.
+#include <memory>
+
+#include "engine/backends/Backends.h"
+
+namespace engine {
+class RenderBackend;
+}
+
+namespace web {
+
+// `renderer` draws on the page's canvas (WebGL). Sound through the browser's audio (it starts
+// with the player's first touch; silent, with `degraded` set, when the page gets none), with
+// music that may arrive after it is asked for; HTTP over fetch(), the more-games page in a new
+// tab and the system clock.
+engine::Backends backends(std::unique_ptr<engine::RenderBackend> renderer);
+
+}  // namespace web
