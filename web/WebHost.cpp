@@ -8,6 +8,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/Engine.h"
+#include "engine/base/JsonWriter.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
 #include "engine/platform/Platform.h"
