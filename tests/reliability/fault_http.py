@@ -36,6 +36,11 @@ MEMORY_SLACK = 24 << 20
 TIME_SLACK = 4.0
 # The client's whole-transfer time-out: the longest a headless frame waits for a download.
 TRANSFER_TIMEOUT = 30.0
+# How long /late.png keeps the game waiting: far longer than a headless session's first seconds
+# of frames take in real time, so a download that did not hold its frame would land later.
+LATE_SECONDS = 1.5
+# Frame times at which the prompt and the late download's runs are compared.
+DUMP_TIMES = (2.5, 3.0, 3.25, 3.5, 4.0, 5.0)
 
 
 def png(width, height):
@@ -99,6 +104,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.wfile.write(bytes([byte]))
                     self.wfile.flush()
                     time.sleep(1.0)
+            elif path == "/late.png":
+                time.sleep(LATE_SECONDS)
+                self.send(200, PICTURE)
             elif path == "/redirect_loop.png":
                 self.send(302, b"", "text/plain", [("Location", "/redirect_loop.png")])
             elif path == "/redirect_file.png":
@@ -142,14 +150,17 @@ def reported(name, stderr):
     return any(line[:2] in ("W/", "E/") and name in line for line in stderr.splitlines())
 
 
-def run_case(args, url, session_seconds=SESSION_SECONDS):
-    """(exit status, real seconds, peak resident bytes, final state, standard error)."""
+def run_case(args, url, session_seconds=SESSION_SECONDS, dumps=None):
+    """(exit status, real seconds, peak resident bytes, final state, standard error). With `dumps`
+    (a dict), its keys are frame times and each is given the state at that time."""
     with tempfile.TemporaryDirectory(prefix="dotgame-http-") as work:
         root = table_pointing_at(args.assets, work, url)
         host = gh.Host(args.host, root, os.path.join(work, "data"), size=SIZE)
         final = os.path.join(work, "final.json")
         script = os.path.join(work, "run.script")
         with open(script, "w") as f:
+            for at in sorted(dumps or {}):
+                f.write("%.3f state %s\n" % (at, os.path.join(work, "at-%.3f.json" % at)))
             f.write("%.3f state %s\n%.3f quit\n" % (session_seconds, final, session_seconds))
         with open(os.path.join(work, "stderr"), "wb") as err:
             started = time.monotonic()
@@ -159,7 +170,16 @@ def run_case(args, url, session_seconds=SESSION_SECONDS):
         process.returncode = os.waitstatus_to_exitcode(status)
         with open(os.path.join(work, "stderr"), encoding="utf-8", errors="replace") as f:
             stderr = f.read()
+        for at in dumps or {}:
+            dumps[at] = gh.load_state(os.path.join(work, "at-%.3f.json" % at))
         return process.returncode, seconds, usage.ru_maxrss * 1024, gh.load_state(final), stderr
+
+
+def download_seen(state):
+    """What the game has seen of its download: each request's state and status, and the button."""
+    if state is None:
+        return None
+    return [(r["state"], r["status"], r["success"]) for r in state["http"]], has_button(state)
 
 
 def has_button(state):
@@ -192,9 +212,13 @@ def main():
 
         with concurrent.futures.ThreadPoolExecutor(len(cases) + 1) as pool:
             control_future = pool.submit(run_case, args, base + "/ok.png")
+            prompt_seen, late_seen = dict.fromkeys(DUMP_TIMES), dict.fromkeys(DUMP_TIMES)
+            prompt_future = pool.submit(run_case, args, base + "/ok.png", dumps=prompt_seen)
+            late_future = pool.submit(run_case, args, base + "/late.png", dumps=late_seen)
             futures = {name: pool.submit(run_case, args, url) for name, url in cases.items()}
             control = control_future.result()
             results = {name: future.result() for name, future in futures.items()}
+            prompt, late = prompt_future.result(), late_future.result()
         server.shutdown()
 
     failures = []
@@ -218,6 +242,18 @@ def main():
         if seconds > allowed:
             failures.append("%s: the run took %.1f s, the control %.1f s: something waited on the network" %
                             (name, seconds, control_seconds))
+    # A headless run is the same whatever the server's speed: the outcome lands on the frame
+    # after the send, however long the transfer takes in real time.
+    if prompt[0] != 0 or late[0] != 0:
+        failures.append("a prompt or a late download's run ended with status %s / %s" % (prompt[0], late[0]))
+    for at in DUMP_TIMES:
+        if download_seen(prompt_seen[at]) != download_seen(late_seen[at]):
+            failures.append("at %.2f s a prompt download shows %s, one %.1f s late %s" %
+                            (at, download_seen(prompt_seen[at]), LATE_SECONDS, download_seen(late_seen[at])))
+    print("fault_http: a download %.1f s late, as the game saw it: %s" %
+          (LATE_SECONDS, ", ".join("%.2f s %s" % (at, download_seen(late_seen[at])) for at in DUMP_TIMES)))
+    if not has_button(late[3]):
+        failures.append("the late download shows no button")
     for failure in failures:
         print("FAIL " + failure)
     return 1 if failures else 0
