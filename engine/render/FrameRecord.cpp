@@ -22,6 +22,28 @@ PixelRect unite(const PixelRect& a, const PixelRect& b) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// The pixels `count` vertices can touch, with the slack above, within a frame; the whole frame
+// when a position is not finite, an empty rectangle when they lie outside.
+template <typename VertexAt>
+PixelRect pixelBounds(size_t count, VertexAt vertexAt, int width, int height) {
+  float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  for (size_t k = 0; k < count; ++k) {
+    const RenderVertex& v = vertexAt(k);
+    minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
+    minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
+  }
+  // NaN fails every comparison and so gives the whole frame, which is always safe.
+  if (!(std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY)))
+    return {0, 0, width, height};
+  auto clampTo = [](float value, int limit) {
+    return static_cast<int>(std::clamp(value, 0.0f, static_cast<float>(limit)));
+  };
+  const int x0 = clampTo(std::floor(minX - kMargin), width), x1 = clampTo(std::ceil(maxX + kMargin), width);
+  const int y0 = clampTo(std::floor(minY - kMargin), height), y1 = clampTo(std::ceil(maxY + kMargin), height);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 }  // namespace
 
 void FrameRecord::reset(uint8_t r, uint8_t g, uint8_t b) {
@@ -36,26 +58,10 @@ void FrameRecord::reset(uint8_t r, uint8_t g, uint8_t b) {
 void FrameRecord::add(const BackendTexture* texture, std::span<const RenderVertex> vertices,
                       std::span<const uint32_t> indices) {
   if (vertices.empty() || indices.size() < 3) return;
-  float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-  bool visible = false;
-  for (const RenderVertex& v : vertices) {
-    visible = visible || v.a != 0;
-    minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
-    minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
-  }
-  if (!visible) return;
-  // NaN fails every comparison below and so gives the whole frame, which is always safe.
-  auto clampTo = [](float value, int limit) {
-    return static_cast<int>(std::clamp(value, 0.0f, static_cast<float>(limit)));
-  };
-  const bool finite = std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY);
-  PixelRect bounds{0, 0, width_, height_};
-  if (finite) {
-    const int x0 = clampTo(std::floor(minX - kMargin), width_), x1 = clampTo(std::ceil(maxX + kMargin), width_);
-    const int y0 = clampTo(std::floor(minY - kMargin), height_), y1 = clampTo(std::ceil(maxY + kMargin), height_);
-    if (x1 <= x0 || y1 <= y0) return;
-    bounds = {x0, y0, x1 - x0, y1 - y0};
-  }
+  if (std::none_of(vertices.begin(), vertices.end(), [](const RenderVertex& v) { return v.a != 0; })) return;
+  const PixelRect bounds =
+      pixelBounds(vertices.size(), [&](size_t k) -> const RenderVertex& { return vertices[k]; }, width_, height_);
+  if (bounds.width <= 0 || bounds.height <= 0) return;
   draws_.push_back({texture, texture ? texture->serial() : 0, vertices_.size(), vertices.size(), indices_.size(),
                     indices.size() / 3 * 3, bounds});
   vertices_.insert(vertices_.end(), vertices.begin(), vertices.end());
@@ -118,6 +124,46 @@ bool FrameRecord::sameDraw(const Draw& mine, const FrameRecord& other, const Dra
                      mine.indexCount * sizeof(uint32_t)) == 0;
 }
 
+bool FrameRecord::sameTriangle(const Draw& mine, size_t t, const FrameRecord& other, const Draw& theirs,
+                               size_t u) const {
+  for (size_t k = 0; k < 3; ++k) {
+    const RenderVertex& a = vertices_[mine.firstVertex + indices_[mine.firstIndex + t * 3 + k]];
+    const RenderVertex& b = other.vertices_[theirs.firstVertex + other.indices_[theirs.firstIndex + u * 3 + k]];
+    if (std::memcmp(&a, &b, sizeof a) != 0) return false;
+  }
+  return true;
+}
+
+void FrameRecord::changedTriangles(const Draw& mine, const FrameRecord& other, const Draw& theirs,
+                                   std::vector<PixelRect>& rects) const {
+  if (mine.textureSerial != theirs.textureSerial) {
+    rects.push_back(theirs.bounds);
+    rects.push_back(mine.bounds);
+    return;
+  }
+  // A call drawn again with some triangles moved (the finger's line among all the lines): only
+  // the triangles between the ones alike at both ends can change a pixel.
+  const size_t mineCount = mine.indexCount / 3, theirCount = theirs.indexCount / 3;
+  size_t head = 0;
+  while (head < mineCount && head < theirCount && sameTriangle(mine, head, other, theirs, head)) ++head;
+  size_t tail = 0;
+  while (tail < mineCount - head && tail < theirCount - head &&
+         sameTriangle(mine, mineCount - 1 - tail, other, theirs, theirCount - 1 - tail))
+    ++tail;
+  auto addBounds = [&](const FrameRecord& record, const Draw& draw, size_t first, size_t end) {
+    if (first >= end) return;
+    const PixelRect bounds = pixelBounds(
+        (end - first) * 3,
+        [&](size_t k) -> const RenderVertex& {
+          return record.vertices_[draw.firstVertex + record.indices_[draw.firstIndex + first * 3 + k]];
+        },
+        width_, height_);
+    if (bounds.width > 0 && bounds.height > 0) rects.push_back(bounds);
+  };
+  addBounds(other, theirs, head, theirCount - tail);
+  addBounds(*this, mine, head, mineCount - tail);
+}
+
 std::vector<PixelRect> FrameRecord::changed(const FrameRecord& before, const FrameRecord& after) {
   const PixelRect whole{0, 0, after.width_, after.height_};
   if (before.width_ != after.width_ || before.height_ != after.height_ ||
@@ -137,8 +183,7 @@ std::vector<PixelRect> FrameRecord::changed(const FrameRecord& before, const Fra
   if (oldEnd - head == nowEnd - head) {
     for (size_t i = head; i < nowEnd; ++i) {
       if (after.sameDraw(now[i], before, old[i])) continue;
-      rects.push_back(old[i].bounds);
-      rects.push_back(now[i].bounds);
+      after.changedTriangles(now[i], before, old[i], rects);
     }
   } else {
     for (size_t i = head; i < oldEnd; ++i) rects.push_back(old[i].bounds);

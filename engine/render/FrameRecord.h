@@ -36,12 +36,18 @@ class FrameRecord {
   const std::vector<Draw>& draws() const { return draws_; }
 
   // The pixels that differ between two frames of the same size, as rectangles that do not
-  // overlap: empty when the frames are alike, the whole frame when most of it changed.
+  // overlap: empty when the frames are alike, the whole frame when most of it changed. Within a
+  // call drawn again, only its triangles that differ count.
   static std::vector<PixelRect> changed(const FrameRecord& before, const FrameRecord& after);
 
  private:
   bool coversFrame(const Draw& draw, size_t quadIndex) const;
   bool sameDraw(const Draw& mine, const FrameRecord& other, const Draw& theirs) const;
+  bool sameTriangle(const Draw& mine, size_t t, const FrameRecord& other, const Draw& theirs, size_t u) const;
+  // Adds what differs between two versions of one call: the pixels of the triangles that differ,
+  // or both calls' bounds when they sample different textures.
+  void changedTriangles(const Draw& mine, const FrameRecord& other, const Draw& theirs,
+                        std::vector<PixelRect>& rects) const;
 
   int width_, height_;
   uint8_t clear_[3] = {0, 0, 0};

@@ -289,9 +289,11 @@ void drawSpan(uint8_t* dst, int count, int x, int y, int skip, const SpanSetup& 
               const SoftwareTexture* texture) {
   if constexpr (kTextured) {
     TextureWalk walk = startWalk(setup, x, y);
+    // Chosen for the whole span: the two ways round their samples differently.
+    const bool inside = insideTexture(texture, walk, count + skip);
     walk.s += walk.sStep * skip;
     walk.t += walk.tStep * skip;
-    if (insideTexture(texture, walk, count)) {
+    if (inside) {
       if (!kVarying && setup.flatWhite && walk.tStep == 0) {  // sprites, backgrounds
         uprightSpan(dst, count, texture, walk);
         return;

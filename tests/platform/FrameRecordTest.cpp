@@ -41,8 +41,19 @@ Scene makeScene(SoftwareRenderBackend& backend) {
   return {backend.createTexture(7, 5, rgba.data()), backend.createTexture(7, 5, solid.data())};
 }
 
-// A frame like the game's: a background, a sliding picture, a slanted line with varying colour.
-void drawScene(FrameRecord& frame, const Scene& scene, float shift, uint8_t lineAlpha) {
+// Two bands in one call, as the game draws its lines: the first stays, the second ends at the finger.
+void lines(FrameRecord& frame, float finger) {
+  const RenderVertex v[] = {vertex(4, 4, 0, 0, 255, 255),  vertex(30, 4, 0, 0, 255, 255),
+                            vertex(30, 8, 0, 0, 255, 255), vertex(4, 8, 0, 0, 255, 255),
+                            vertex(30, 4, 0, 255, 0, 180), vertex(finger, 20, 0, 255, 0, 180),
+                            vertex(finger, 24, 0, 255, 0, 180), vertex(30, 8, 0, 255, 0, 180)};
+  const uint32_t i[] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+  frame.add(nullptr, v, i);
+}
+
+// A frame like the game's: a background, a sliding picture, a slanted line with varying colour,
+// the traced lines.
+void drawScene(FrameRecord& frame, const Scene& scene, float shift, uint8_t lineAlpha, float finger = 50) {
   frame.reset(0, 0, 0);
   quad(frame, scene.opaque.get(), -3, -2, kW + 3, kH + 2);
   quad(frame, scene.picture.get(), 10.3f + shift, 7.6f, 40.1f + shift, 33.2f, 200);
@@ -51,6 +62,7 @@ void drawScene(FrameRecord& frame, const Scene& scene, float shift, uint8_t line
   const uint32_t i[] = {0, 1, 2};
   frame.add(nullptr, line, i);
   quad(frame, scene.picture.get(), 60, 40, 90, 58, 255, 120);
+  lines(frame, finger);
 }
 
 std::vector<uint8_t> whole(const FrameRecord& frame) {
@@ -77,13 +89,15 @@ TEST(FrameRecord, RedrawingTheChangedPiecesGivesTheWholeFrame) {
     float shift;
     uint8_t lineAlpha;
     bool expectChange;
+    float finger = 50;
   };
   const Step steps[] = {{"first", 0, 255, true},       {"the same", 0, 255, false}, {"picture moved", 3.7f, 255, true},
-                        {"line faded", 3.7f, 90, true}, {"line hidden", 3.7f, 0, true}, {"back", 0, 255, true}};
+                        {"line faded", 3.7f, 90, true}, {"line hidden", 3.7f, 0, true}, {"back", 0, 255, true},
+                        {"finger moved", 0, 255, true, 57.5f}};
   FrameRecord before(kW, kH), now(kW, kH);
   bool first = true;
   for (const Step& step : steps) {
-    drawScene(now, scene, step.shift, step.lineAlpha);
+    drawScene(now, scene, step.shift, step.lineAlpha, step.finger);
     now.dropHidden();
     std::vector<PixelRect> changed = first ? std::vector<PixelRect>{{0, 0, kW, kH}} : FrameRecord::changed(before, now);
     EXPECT_EQ(!changed.empty(), step.expectChange) << step.what;
@@ -105,6 +119,16 @@ TEST(FrameRecord, RedrawingTheChangedPiecesGivesTheWholeFrame) {
     std::swap(before, now);
     first = false;
   }
+}
+
+// When the finger moves, only its band is drawn again, not the lines drawn with it in one call.
+TEST(FrameRecord, AMovedTriangleOfACallChangesOnlyItsPixels) {
+  FrameRecord before(kW, kH), now(kW, kH);
+  before.reset(0, 0, 0);
+  lines(before, 50);
+  now.reset(0, 0, 0);
+  lines(now, 57.5f);
+  EXPECT_EQ(FrameRecord::changed(before, now), (std::vector<PixelRect>{{29, 3, 30, 22}}));
 }
 
 TEST(FrameRecord, DropsWhatAnOpaqueFullFrameQuadHides) {
