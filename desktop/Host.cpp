@@ -25,7 +25,6 @@
 #include "engine/render/SdlWindow.h"
 #include "engine/render/DeferredRenderBackend.h"
 #include "engine/render/SoftwareRenderBackend.h"
-#include "engine/render/WindowRenderer.h"
 #include "engine/textures/TextureCache.h"
 
 namespace desktop {
@@ -123,10 +122,8 @@ int Host::run() {
   } else {
     // The default size gives way to a smaller screen; a size asked for is kept.
     window = engine::SdlWindow::open("dotgame", options_.width, options_.height, !options_.sizeGiven);
-    std::unique_ptr<engine::RenderBackend> renderer;
-    if (window) renderer = engine::createWindowRenderBackend(*window);
-    if (!renderer) return kFailed;  // the window or the renderer said why, before any service spoke
-    backends = engine::backends::desktop(std::move(renderer), identity);
+    if (window) backends = engine::backends::desktop(*window, identity);
+    if (!backends.renderer) return kFailed;  // the window or the renderer said why, before any service spoke
     if (options_.epochSeconds) backends.clock = std::make_unique<engine::FrameClock>(*options_.epochSeconds);
     device = std::make_unique<WindowDevice>(*window);
     // A plain frame at once: the window is not left empty while the splash picture is decoded.

@@ -12,6 +12,7 @@ class AudioBackend;
 class Clock;
 class HttpTransport;
 class RenderBackend;
+class SdlWindow;
 class WebViewBackend;
 
 struct Backends {
@@ -47,10 +48,18 @@ namespace backends {
 // `epochSeconds`.
 Backends headless(std::unique_ptr<RenderBackend> renderer, long long epochSeconds = 0);
 
-// A desktop machine: the renderer the host made for its window, the sound card (silent, with
-// one warning line and `degraded` set, when there is none), libcurl, the desktop web view and
-// the system clock.
-Backends desktop(std::unique_ptr<RenderBackend> renderer, const AppIdentity& identity);
+// A desktop machine: the renderer for `window` (see windowRenderer), the sound card (silent,
+// with one warning line and `degraded` set, when there is none), libcurl, the desktop web view
+// and the system clock. When no renderer can draw into the window the table is left empty,
+// nothing else started. The window must outlive the table's renderer.
+Backends desktop(SdlWindow& window, const AppIdentity& identity);
+
+// The renderer of a desktop window, chosen once at start-up: SDL's accelerated renderer where a
+// real GPU is present; where there is none (no GPU device, or an OpenGL that only emulates one
+// on the CPU) the engine's own rasteriser presenting the changed rectangles through the window
+// surface, which loads no OpenGL when no GPU device exists. DOTGAME_RENDERER=accelerated or
+// =software overrides the choice. Null, with a log line, when neither can draw.
+std::unique_ptr<RenderBackend> windowRenderer(SdlWindow& window);
 
 }  // namespace backends
 }  // namespace engine

@@ -1,3 +1,7 @@
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "engine/audio/HeadlessAudioBackend.h"
 #include "engine/audio/SdlMixerAudioBackend.h"
 #include "engine/backends/Backends.h"
@@ -5,13 +9,53 @@
 #include "engine/net/CurlHttpTransport.h"
 #include "engine/platform/Clock.h"
 #include "engine/render/RenderBackend.h"
+#include "engine/render/SdlRenderBackend.h"
+#include "engine/render/SurfaceRenderBackend.h"
 #include "engine/webview/DesktopWebViewBackend.h"
 
 namespace engine::backends {
+namespace {
 
-Backends desktop(std::unique_ptr<RenderBackend> renderer, const AppIdentity& identity) {
+constexpr const char* kTag = "render";
+
+// A GPU the kernel drives shows up as a render node; without one any OpenGL is emulated.
+bool hasGpuDevice() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+}
+
+std::unique_ptr<RenderBackend> software(SdlWindow& window) {
+  std::unique_ptr<RenderBackend> backend = SurfaceRenderBackend::create(window);
+  if (backend) ENGINE_LOGI(kTag, "drawing in software into the window surface");
+  return backend;
+}
+
+}  // namespace
+
+std::unique_ptr<RenderBackend> windowRenderer(SdlWindow& window) {
+  const char* env = std::getenv("DOTGAME_RENDERER");
+  const std::string wanted = env ? env : "";
+  if (wanted == "software") return software(window);
+  if (wanted.empty() && !hasGpuDevice()) return software(window);
+
+  std::unique_ptr<SdlRenderBackend> accelerated = SdlRenderBackend::create(window);
+  if (accelerated && (wanted == "accelerated" || !accelerated->emulatesGpu())) {
+    ENGINE_LOGI(kTag, "drawing with %s", accelerated->describe().c_str());
+    return accelerated;
+  }
+  if (accelerated) ENGINE_LOGI(kTag, "%s emulates a GPU; drawing in software", accelerated->describe().c_str());
+  accelerated.reset();
+  return software(window);
+}
+
+Backends desktop(SdlWindow& window, const AppIdentity& identity) {
   Backends table;
-  table.renderer = std::move(renderer);
+  // First, so that a window nothing can draw into ends the run before any service speaks.
+  table.renderer = windowRenderer(window);
+  if (!table.renderer) return table;
   std::string noDevice;
   if (auto device = SdlMixerAudioBackend::create(&noDevice)) {
     table.audio = std::move(device);

@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 
+#include "engine/backends/Backends.h"
 #include "engine/image/Image.h"
 #include "engine/render/SdlRenderBackend.h"
 #include "engine/render/SdlWindow.h"
 #include "engine/render/SoftwareRenderBackend.h"
 #include "engine/render/SurfaceRenderBackend.h"
-#include "engine/render/WindowRenderer.h"
 
 using engine::RenderVertex;
 using engine::WindowEvent;
@@ -147,7 +147,7 @@ TEST_F(SdlWindowTest, DrawsWhatTheSoftwareBackendDraws) {
 // draws and presents only what changed.
 TEST_F(SdlWindowTest, TheSurfaceBackendShowsTheFrameAndRedrawsOnlyWhatChanged) {
   setenv("DOTGAME_RENDERER", "software", 1);
-  auto chosen = engine::createWindowRenderBackend(*window_);
+  auto chosen = engine::backends::windowRenderer(*window_);
   unsetenv("DOTGAME_RENDERER");
   auto* backend = dynamic_cast<engine::SurfaceRenderBackend*>(chosen.get());
   ASSERT_TRUE(backend);
