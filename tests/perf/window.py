@@ -7,11 +7,12 @@ network (a network namespace of its own):
   then the play screen is waited for (5 s after spawn for the game, 8 s after its first paint
   for the slower peer), and from there:
   0 s   -> 6 s idle on the play screen: CPU from /proc (covers two of the first dot's pulses),
-           and the median of its quarter-second slices (between the pulses)
+           and, for the game, the CPU of the tenths of a second no frame touched (between pulses)
   7 s   -> 10 deals 2.5 s apart (the arrow), frame times from DOTGAME_FRAME_LOG
   33 s  -> a finger traced 5 s at 60 Hz over the dots of the picture on screen (the game
            writes where they lie with its script's state line): CPU
-  39 s  -> the window unmapped as a window manager minimises it: CPU over 4 s, then mapped again
+  39 s  -> the window unmapped as a window manager minimises it: CPU over 4 s (the scheduler's
+           account, finer than /proc's ticks), then mapped again
   45 s  -> peak resident memory (VmHWM), then the back key ends the game
 The peer gets the same session without the deals (it has no arrow), its finger on its own dots.
 WINDOW_BIG_DISPLAY=:N (an X server of 2560x1440) adds, each round, a short run of the game per
@@ -100,7 +101,7 @@ def dots_on_screen(state_path):
     return [(x, y) for _, x, y in sorted(dots)]
 
 
-def session(kind, arg):
+def session(name, kind, arg):
     home = tempfile.mkdtemp(prefix="window-")
     env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=home, XDG_CONFIG_HOME=home + "/.config",
                XDG_DATA_HOME=home + "/.local/share", XDG_CACHE_HOME=home + "/.cache")
@@ -135,7 +136,8 @@ def session(kind, arg):
     if kind != "dotgame" and figures["firstPaintMs"] is not None:
         ready = max(ready, spawn + figures["firstPaintMs"] / 1000 + 8)
     sleep_until(ready)
-    figures.update(idle(game.pid, ready))
+    idle_figures, idle_samples = idle(game.pid, ready)
+    figures.update(idle_figures)
 
     deal_times = []
     if kind == "dotgame":
@@ -156,14 +158,14 @@ def session(kind, arg):
     probe("drag", 60, 5, *("%d,%d" % p for p in path))
     figures["dragCpuSeconds"] = cpu_seconds(game.pid) - c0
     if os.environ.get("WINDOW_SHOTS"):  # to look at: the traced lines should be on screen
-        probe("shot", os.path.join(os.environ["WINDOW_SHOTS"], "%s-after-drag.png" % kind))
+        probe("shot", os.path.join(os.environ["WINDOW_SHOTS"], "%s-after-drag.png" % name))
 
     sleep_until(ready + 39)
     hidden = subprocess.run([xprobe, "hide"], check=True, stdout=subprocess.PIPE, text=True).stdout.split()
     sleep_until(ready + 40)
-    c0, t0 = cpu_seconds(game.pid), time.monotonic()
+    c0, t0 = run_seconds(game.pid), time.monotonic()
     sleep_until(ready + 44)
-    figures["minimisedCpuPercent"] = (cpu_seconds(game.pid) - c0) / (time.monotonic() - t0) * 100
+    figures["minimisedCpuPercent"] = (run_seconds(game.pid) - c0) / (time.monotonic() - t0) * 100
     probe("show", *hidden)
 
     sleep_until(ready + 45)
@@ -181,6 +183,7 @@ def session(kind, arg):
         except subprocess.TimeoutExpired:
             game.kill()
     game.wait()
+    figures.update(between_flashes(idle_samples, frame_log))
     if deal_times and os.path.exists(frame_log):
         frames = [tuple(map(int, l.split())) for l in open(frame_log) if l.strip()]
         worst = []
@@ -195,34 +198,46 @@ def session(kind, arg):
 
 
 def idle(pid, start):
-    """CPU over 6 s of the idle play screen, whole and the median of its quarter seconds."""
+    """CPU over 6 s of the idle play screen, and its on-CPU time sampled every 0.1 s."""
     c0, t0 = cpu_seconds(pid), time.monotonic()
-    slices, r0 = [], run_seconds(pid)
-    for k in range(1, 25):
-        sleep_until(start + k * 0.25)
-        r = run_seconds(pid)
-        slices.append((r - r0) / 0.25 * 100)
-        r0 = r
-    return {"idleCpuPercent": (cpu_seconds(pid) - c0) / (time.monotonic() - t0) * 100,
-            "idleQuietCpuPercent": statistics.median(slices)}
+    samples = [(time.monotonic_ns(), run_seconds(pid))]
+    for k in range(1, 61):
+        sleep_until(start + k * 0.1)
+        samples.append((time.monotonic_ns(), run_seconds(pid)))
+    return {"idleCpuPercent": (cpu_seconds(pid) - c0) / (time.monotonic() - t0) * 100}, samples
+
+
+def between_flashes(samples, frame_log):
+    """CPU over the sample intervals that no frame touched: the time between the dot's pulses."""
+    if not os.path.exists(frame_log):
+        return {}
+    frames = [tuple(map(int, l.split())) for l in open(frame_log) if l.strip()]
+    cpu = span = 0
+    for (a, ca), (b, cb) in zip(samples, samples[1:]):
+        if not any(s < b and s + d > a - 5_000_000 for s, d in frames):
+            cpu += cb - ca
+            span += (b - a) / 1e9
+    return {"idleBetweenFlashesCpuPercent": cpu / span * 100} if span >= 0.3 else {}
 
 
 def sized_idle(path, size, display):
     """Only the idle play screen, in a window of `size` on the big X server."""
     home = tempfile.mkdtemp(prefix="window-size-")
-    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=home, DISPLAY=display)
+    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=home, DISPLAY=display,
+               DOTGAME_FRAME_LOG=os.path.join(home, "frames.log"))
     game = subprocess.Popen(NO_NETWORK + [path, "--assets", assets, "--data-dir", home + "/data", "--epoch",
                                           str(EPOCH), "--locale", "en_US.UTF-8", "--size", size],
                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     ready = time.monotonic() + 5
     sleep_until(ready)
-    figures = idle(game.pid, ready)
+    figures, samples = idle(game.pid, ready)
     game.send_signal(signal.SIGTERM)
     try:
         game.wait(5)
     except subprocess.TimeoutExpired:
         game.kill()
     game.wait()
+    figures.update(between_flashes(samples, env["DOTGAME_FRAME_LOG"]))
     shutil.rmtree(home, ignore_errors=True)
     return {"%s@%s" % (k, size): v for k, v in figures.items()}
 
@@ -233,7 +248,7 @@ results = {name: [] for name, _, _ in subjects}
 for r in range(rounds):
     order = subjects[r % len(subjects):] + subjects[:r % len(subjects)]  # who goes first rotates
     for name, kind, arg in order:
-        figures = session(kind, arg)
+        figures = session(name, kind, arg)
         if kind == "dotgame" and big_display:
             for size in sizes:
                 figures.update(sized_idle(arg, size, big_display))
