@@ -30,6 +30,7 @@ if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 jobs=${DOTGAME_JOBS:-$(nproc)}
 started=$(date +%s)
+echo "web deps: building the C libraries for WebAssembly into $prefix (once for these pinned versions; some minutes)" >&2
 
 "$here/sources.sh"
 downloads=$cache/sources
