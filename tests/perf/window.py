@@ -214,7 +214,8 @@ def between_flashes(samples, frame_log):
     frames = [tuple(map(int, l.split())) for l in open(frame_log) if l.strip()]
     cpu = span = 0
     for (a, ca), (b, cb) in zip(samples, samples[1:]):
-        if not any(s < b and s + d > a - 5_000_000 for s, d in frames):
+        # A thread that ended in between takes its time out of the sum: such a tenth is left out.
+        if cb >= ca and not any(s < b and s + d > a - 5_000_000 for s, d in frames):
             cpu += cb - ca
             span += (b - a) / 1e9
     return {"idleBetweenFlashesCpuPercent": cpu / span * 100} if span >= 0.3 else {}
