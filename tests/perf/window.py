@@ -32,12 +32,23 @@ import time
 
 xprobe, assets, rounds, out = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 subjects = []
-for spec in sys.argv[5:]:
-    name, rest = spec.split("=", 1)
+for subject in sys.argv[5:]:
+    name, rest = subject.split("=", 1)
     kind, arg = rest.split(":", 1)
     subjects.append((name, kind, arg))
 
 WIDTH, HEIGHT = 1366, 768
+
+
+def end(game):
+    """Waits for a process asked to stop; one that has not gone within 5 s is killed."""
+    try:
+        game.wait(5)
+    except subprocess.TimeoutExpired:
+        game.kill()
+    game.wait()
+
+
 EPOCH = 1700000000  # the calendar the game sees starts here in every run
 DEALS, DEAL_GAP = 10, 2.5
 ARROW = (1284, 691)  # the arrow button, window pixels
@@ -172,17 +183,10 @@ def session(name, kind, arg):
     figures["peakRssMiB"] = status_kib(game.pid, "VmHWM") / 1024
     if kind == "dotgame":
         probe("key", "Escape")
-        try:
-            game.wait(5)
-        except subprocess.TimeoutExpired:
-            game.kill()
+        end(game)
     else:
         game.send_signal(signal.SIGTERM)
-        try:
-            game.wait(5)
-        except subprocess.TimeoutExpired:
-            game.kill()
-    game.wait()
+        end(game)
     figures.update(between_flashes(idle_samples, frame_log))
     if deal_times and os.path.exists(frame_log):
         frames = [tuple(map(int, l.split())) for l in open(frame_log) if l.strip()]
@@ -233,11 +237,7 @@ def sized_idle(path, size, display):
     sleep_until(ready)
     figures, samples = idle(game.pid, ready)
     game.send_signal(signal.SIGTERM)
-    try:
-        game.wait(5)
-    except subprocess.TimeoutExpired:
-        game.kill()
-    game.wait()
+    end(game)
     figures.update(between_flashes(samples, env["DOTGAME_FRAME_LOG"]))
     shutil.rmtree(home, ignore_errors=True)
     return {"%s@%s" % (k, size): v for k, v in figures.items()}
