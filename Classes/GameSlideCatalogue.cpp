@@ -74,8 +74,8 @@ constexpr GameSlide::AbstractPoint kBlackcockDots[] = {
     {6.4f, 12.4f}, {6.9f, 10.1f}, {14.3f, 9.3f}, {15.8f, 12.6f}, {15.0f, 14.0f}, {16.4f, 14.4f},
     {18.3f, 10.5f}, {22.8f, 9.2f}, {13.7f, 3.2f}, {10.8f, 2.4f}, {11.0f, 0.5f}};
 constexpr GameSlide::AbstractPoint kBluebellDots[] = {
-    {6.8f, 0.6f}, {5.0f, 5.6f}, {9.0f, 12.7f}, {13.2f, 14.5f}, {18.6f, 13.4f}, {19.9f, 10.2f},
-    {11.8f, 9.4f}, {12.2f, 6.7f}};
+    {8.2f, 0.6f}, {8.2f, 12.1f}, {11.1f, 14.4f}, {14.6f, 12.9f}, {16.8f, 6.4f}, {8.9f, 6.4f},
+    {8.7f, 2.9f}, {12.4f, 4.6f}};
 constexpr GameSlide::AbstractPoint kBoatDots[] = {
     {3.6f, 0.5f}, {3.6f, 4.3f}, {4.2f, 5.4f}, {3.6f, 7.3f}, {3.7f, 8.5f}, {4.9f, 8.8f},
     {6.7f, 8.8f}, {10.6f, 12.5f}, {15.0f, 12.6f}, {16.1f, 14.3f}, {17.3f, 14.4f}, {17.6f, 12.8f},
@@ -543,8 +543,8 @@ constexpr GameSlide::AbstractPoint kViolinDots[] = {
     {21.2f, 12.9f}, {15.2f, 8.3f}, {15.4f, 6.8f}, {14.3f, 5.5f}, {11.4f, 4.6f}, {9.3f, 1.5f},
     {7.7f, 0.6f}};
 constexpr GameSlide::AbstractPoint kWardrobeDots[] = {
-    {8.2f, 0.5f}, {2.6f, 3.2f}, {2.6f, 12.0f}, {8.0f, 14.5f}, {17.0f, 14.5f}, {22.4f, 12.0f},
-    {22.4f, 3.0f}, {17.1f, 1.6f}, {16.6f, 0.5f}, {13.2f, 1.7f}};
+    {7.9f, 0.6f}, {2.1f, 1.8f}, {2.1f, 12.1f}, {6.3f, 13.3f}, {6.9f, 14.5f}, {18.1f, 14.5f},
+    {18.7f, 13.3f}, {22.9f, 12.1f}, {22.9f, 1.8f}, {21.5f, 1.4f}};
 constexpr GameSlide::AbstractPoint kWatermelonDots[] = {
     {11.7f, 0.6f}, {9.8f, 1.3f}, {8.0f, 2.5f}, {6.5f, 4.3f}, {5.7f, 6.4f}, {5.5f, 8.5f},
     {5.9f, 10.6f}, {7.1f, 12.8f}, {8.9f, 14.5f}, {10.0f, 14.0f}, {19.0f, 4.9f}, {19.5f, 3.8f},
