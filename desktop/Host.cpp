@@ -121,7 +121,9 @@ int Host::run() {
     device = std::make_unique<HeadlessDevice>();
   } else {
     // The default size gives way to a smaller screen; a size asked for is kept.
-    window = engine::SdlWindow::open("dotgame", options_.width, options_.height, !options_.sizeGiven);
+    window = engine::SdlWindow::open("dotgame", options_.width, options_.height,
+                                     options_.sizeGiven ? engine::SdlWindow::Sizing::Resizable
+                                                        : engine::SdlWindow::Sizing::FitDisplay);
     if (window) backends = engine::backends::desktop(*window, identity);
     if (!backends.renderer) return kFailed;  // the window or the renderer said why, before any service spoke
     if (options_.epochSeconds) backends.clock = std::make_unique<engine::FrameClock>(*options_.epochSeconds);

@@ -1,10 +1,13 @@
 #include "web/WebHost.h"
 
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/app/Application.h"
 #include "engine/app/Engine.h"
@@ -29,6 +32,7 @@ int web_window_width();
 int web_window_height();
 void web_language(char* buffer, int size);
 void web_watch_back();
+void web_watch_input();
 void web_page_event(const char* name, double value);
 }
 
@@ -46,10 +50,12 @@ constexpr const char* kOnDemandList = "/assets/on-demand.json";
 // How often the game is asked what it needs next (frames).
 constexpr long kAheadInterval = 30;
 // The font only the parental gate writes with is fetched ahead once the child has played a while.
-constexpr long kFontAheadFrame = 600;
+constexpr double kFontAheadMs = 10000;
 // A frame never advances the game by more than this: after a stall (a busy tab, a debugger)
 // actions finish smoothly rather than jumping.
 constexpr double kMaxFrameSeconds = 0.1;
+// A wait shorter than this is not worth a timer: the next animation frame comes as soon.
+constexpr double kShortestSleep = 0.02;
 
 WebHost* currentHost = nullptr;
 
@@ -63,7 +69,8 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
 WebHost::WebHost() { currentHost = this; }
 
 WebHost::~WebHost() {
-  emscripten_cancel_main_loop();
+  if (animationFrame_) emscripten_cancel_animation_frame(animationFrame_);
+  if (timer_) emscripten_clear_timeout(timer_);
   music_ = nullptr;
   engine_.reset();
   window_.reset();
@@ -73,21 +80,26 @@ WebHost::~WebHost() {
 WebHost* WebHost::current() { return currentHost; }
 
 bool WebHost::start() {
+  web_page_event("main", emscripten_get_now());
   if (!BrowserStore::install(kWritableDir, kStoreFile)) ENGINE_LOGW(kTag, "settings last for this visit only");
 
-  // The game lays itself out once, for a landscape screen; a portrait window shows it letterboxed.
+  // The game lays itself out once, for a landscape screen at least 4:3 wide: the window's long
+  // side across, its short side up, no taller than 3/4 of the width. The canvas keeps that
+  // size; the page scales it to fit the window, whichever way the tablet is held.
   int width = web_window_width(), height = web_window_height();
   // The page's canvas is the one display; naming it keeps the desktop's display probe away.
   setenv("SDL_VIDEODRIVER", "emscripten", 0);
   if (width < 64 || height < 64) width = 1280, height = 768;
   if (height > width) std::swap(width, height);
-  window_ = engine::SdlWindow::open("dotgame", width, height);
+  height = std::min(height, width * 3 / 4);
+  window_ = engine::SdlWindow::open("dotgame", width, height, engine::SdlWindow::Sizing::Fixed);
   std::unique_ptr<engine::RenderBackend> renderer;
-  if (window_) renderer = engine::SdlRenderBackend::create(*window_);
+  if (window_) renderer = engine::SdlRenderBackend::create(*window_, engine::SdlRenderBackend::Target::Window);
   if (!renderer) {
     ENGINE_LOGE(kTag, "no WebGL canvas could be made");
     return false;
   }
+  web_page_event("webgl", emscripten_get_now());
   engine::Backends table = backends(std::move(renderer));
   music_ = dynamic_cast<DeferredMusicAudioBackend*>(table.audio.get());
   const engine::AppIdentity identity{"dotgame", DOTGAME_VERSION};
@@ -102,6 +114,8 @@ bool WebHost::start() {
   // Opened now, so a damaged file is set aside before the game reads its first switch.
   engine::KeyValueStore::instance();
 
+  web_page_event("services", emscripten_get_now());
+
   dotgame_android_app_init(nullptr);
   if (!engine::Application::instance()) {
     ENGINE_LOGE(kTag, "the game's entry made no application");
@@ -111,20 +125,70 @@ bool WebHost::start() {
     ENGINE_LOGE(kTag, "the game failed to launch");
     return false;
   }
+  web_page_event("launched", emscripten_get_now());
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
   web_watch_back();
+  web_watch_input();
+  emscripten_set_timeout([](void*) { web_assets_ahead("system-fonts/"); }, kFontAheadMs, nullptr);
   lastFrame_ = emscripten_get_now() / 1000.0;
-  // 0 frames a second: the browser's animation frames pace the loop.
-  emscripten_set_main_loop_arg(frameThunk, this, 0, EM_FALSE);
+  wake();
   return true;
 }
 
-void WebHost::frameThunk(void* host) { static_cast<WebHost*>(host)->frame(); }
+int WebHost::animationFrame(double, void* host) {
+  auto* self = static_cast<WebHost*>(host);
+  self->animationFrame_ = 0;
+  self->frame();
+  return EM_FALSE;  // one frame a request: scheduleNext asks for the next
+}
+
+void WebHost::timerFired(void* host) {
+  auto* self = static_cast<WebHost*>(host);
+  self->timer_ = 0;
+  self->wake();
+}
+
+void WebHost::wake() {
+  if (ended_ || !engine_ || animationFrame_) return;
+  if (timer_) emscripten_clear_timeout(timer_);
+  timer_ = 0;
+  animationFrame_ = emscripten_request_animation_frame(animationFrame, this);
+}
+
+double WebHost::secondsUntilFrameNeeded() const {
+  return engine_ ? engine_->secondsUntilFrameNeeded() : std::numeric_limits<double>::infinity();
+}
+
+void WebHost::scheduleNext() {
+  if (ended_ || animationFrame_) return;
+  const double idle = engine_->secondsUntilFrameNeeded();
+  if (idle < kShortestSleep) {
+    animationFrame_ = emscripten_request_animation_frame(animationFrame, this);
+    return;
+  }
+  // Asleep: nothing is drawn until a wake-up. A hidden tab or a stopped loop waits for its input.
+  sleptFor_ = idle;
+  if (std::isfinite(idle)) timer_ = emscripten_set_timeout(timerFired, idle * 1000.0, this);
+}
 
 void WebHost::frame() {
   const double now = emscripten_get_now() / 1000.0;
-  const double dt = std::clamp(now - lastFrame_, 0.0, kMaxFrameSeconds);
+  double elapsed = now - lastFrame_;
+  if (sleptFor_ > 0) {
+    // After sleeping, the time slept passes first, in a step of its own before any input, up to
+    // one frame short of what the engine waited for (a late timer in a throttled tab skips
+    // nothing). Then this frame runs as any other: an action that it starts (the pulse the timer
+    // woke for, a touch's answer) must not be carried that far at once.
+    const double idle = std::min(elapsed, sleptFor_) - engine_->frameInterval();
+    sleptFor_ = 0;
+    if (idle > 0) {
+      engine_->frame(idle);
+      elapsed -= idle;
+    }
+  }
+  const double dt = std::clamp(elapsed, 0.0, kMaxFrameSeconds);
   lastFrame_ = now;
+  for (; backPending_ > 0; --backPending_) engine_->keyReleased(engine::kKeyBack);
   for (const engine::WindowEvent& event : window_->pollEvents()) {
     switch (event.kind) {
       case engine::WindowEvent::Kind::PointerDown: engine_->touch(engine::TouchPhase::Began, event.x, event.y); break;
@@ -141,7 +205,6 @@ void WebHost::frame() {
     }
   }
   if (frames_ % kAheadInterval == 0) web_assets_ahead(dotgame_upcoming_assets());
-  if (frames_ == kFontAheadFrame) web_assets_ahead("system-fonts/");
   if (music_) music_->startArrived();
   ++frames_;
   const double started = emscripten_get_now();
@@ -155,9 +218,11 @@ void WebHost::frame() {
     web_page_event("first-frame", emscripten_get_now());
   }
   if (engine_->programEnded()) {
-    emscripten_cancel_main_loop();
+    ended_ = true;
     web_page_event("ended", 0);
+    return;
   }
+  scheduleNext();
 }
 
 void WebHost::visibilityChanged(bool hidden) {
@@ -171,10 +236,13 @@ void WebHost::visibilityChanged(bool hidden) {
   }
   // A hidden tab gets no animation frames: the event is consumed now, so the music stops now.
   engine_->frame(0);
+  wake();
 }
 
 void WebHost::backPressed() {
-  if (engine_) engine_->keyReleased(engine::kKeyBack);
+  // Given to the engine on the next frame, after any time slept has passed.
+  ++backPending_;
+  wake();
 }
 
 std::string WebHost::state() {
@@ -197,6 +265,17 @@ std::string WebHost::takeFrameCosts() {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void web_back_pressed() {
   if (web::WebHost* host = web::WebHost::current()) host->backPressed();
+}
+
+// The page's input, a finished download or an arrived file: a frame may be needed.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_wake() {
+  if (web::WebHost* host = web::WebHost::current()) host->wake();
+}
+
+// How long the loop may sleep now (seconds; infinity while nothing is scheduled), for tests.
+extern "C" EMSCRIPTEN_KEEPALIVE double dotgame_seconds_until_frame_needed() {
+  web::WebHost* host = web::WebHost::current();
+  return host ? host->secondsUntilFrameNeeded() : 0;
 }
 
 // Frames run since the page started, for tests that must let one pass between two events.

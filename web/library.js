@@ -35,6 +35,7 @@ mergeInto(LibraryManager.library, {
       _web_fetch_finished(id, ok ? 1 : 0, status, ptr, length, messagePtr);
       if (ptr) _free(ptr);
       _free(messagePtr);
+      _web_wake();  // the game sees the outcome on its next frame
     };
     fetch(url, { signal: controller.signal, redirect: 'follow', credentials: 'omit', cache: 'no-store' })
       .then(function (response) {
@@ -106,6 +107,7 @@ mergeInto(LibraryManager.library, {
     } finally {
       webAssets.quiet = false;
     }
+    _web_wake();  // the music waits for its file on a frame
   },
 
   $webAssetsPump__deps: ['$webAssets', '$webAssetsStore'],
@@ -275,6 +277,17 @@ mergeInto(LibraryManager.library, {
       history.pushState({ dotgame: true }, '');
       _web_back_pressed();
     });
+  },
+
+  // The page's touches, mouse and keys wake the frame loop; SDL's own handlers queue them for
+  // that frame. A mouse moving with no button down wakes nothing.
+  web_watch_input: function () {
+    var wake = function () { _web_wake(); };
+    var options = { passive: true, capture: true };
+    ['touchstart', 'touchmove', 'touchend', 'touchcancel', 'mousedown', 'mouseup', 'keydown', 'keyup'].forEach(function (type) {
+      window.addEventListener(type, wake, options);
+    });
+    window.addEventListener('mousemove', function (e) { if (e.buttons) wake(); }, options);
   },
 
   // The size of the browser's window in CSS pixels.

@@ -32,7 +32,7 @@ class SdlTexture : public BackendTexture {
 
 }  // namespace
 
-std::unique_ptr<SdlRenderBackend> SdlRenderBackend::create(SdlWindow& window) {
+std::unique_ptr<SdlRenderBackend> SdlRenderBackend::create(SdlWindow& window, Target target) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // No vsync: the host paces frames at the game's frame interval itself.
   SDL_Renderer* renderer = SDL_CreateRenderer(window.handle(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
@@ -42,15 +42,16 @@ std::unique_ptr<SdlRenderBackend> SdlRenderBackend::create(SdlWindow& window) {
     return nullptr;
   }
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-  SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
-                                          window.frameWidth(), window.frameHeight());
-  if (!target) {
+  if (target == Target::Window) return std::unique_ptr<SdlRenderBackend>(new SdlRenderBackend(window, renderer, nullptr));
+  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
+                                           window.frameWidth(), window.frameHeight());
+  if (!texture) {
     ENGINE_LOGW(kTag, "no render target (%s): drawing to the window, screenshots unavailable", SDL_GetError());
   } else {
-    SDL_SetTextureScaleMode(target, SDL_ScaleModeLinear);
-    SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
   }
-  return std::unique_ptr<SdlRenderBackend>(new SdlRenderBackend(window, renderer, target));
+  return std::unique_ptr<SdlRenderBackend>(new SdlRenderBackend(window, renderer, texture));
 }
 
 SdlRenderBackend::SdlRenderBackend(SdlWindow& window, SDL_Renderer* renderer, SDL_Texture* target)

@@ -2,7 +2,8 @@
 // The window backend: an SDL_Renderer on an SdlWindow, drawing triangles with SDL's geometry
 // call. Each frame is drawn into a target texture of the window's launch size and then shown
 // scaled to fit, so the game's metrics stay those of the launch size in full screen and a
-// finished frame can always be read back. Main thread only.
+// finished frame can always be read back; or, for a window that never changes size, straight
+// into the window. Main thread only.
 #include <memory>
 #include <string>
 
@@ -17,9 +18,14 @@ class SdlWindow;
 
 class SdlRenderBackend : public RenderBackend {
  public:
+  // Where frames are drawn. Offscreen: into the target texture, then copied to the window.
+  // Window: straight into a window opened with SdlWindow::Sizing::Fixed, with no switch of
+  // render target and no copy each frame (a switch waits for the GPU where GL is a remote
+  // process, as in a browser); readFrame then fails.
+  enum class Target { Offscreen, Window };
   // Null, with one log line under "render", when no renderer can be made for the window.
   // The window must outlive the backend. Textures may outlive it (they then hold nothing).
-  static std::unique_ptr<SdlRenderBackend> create(SdlWindow& window);
+  static std::unique_ptr<SdlRenderBackend> create(SdlWindow& window, Target target = Target::Offscreen);
   ~SdlRenderBackend() override;
 
   int frameWidth() const override;
@@ -41,7 +47,7 @@ class SdlRenderBackend : public RenderBackend {
 
   SdlWindow& window_;
   SDL_Renderer* renderer_;
-  SDL_Texture* target_;  // null when the renderer cannot draw into textures: drawn straight to the window
+  SDL_Texture* target_;  // null when drawn straight to the window (asked for, or no texture targets)
   std::shared_ptr<bool> alive_;  // textures check it before destroying themselves
 };
 

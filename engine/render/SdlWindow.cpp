@@ -43,7 +43,7 @@ void shrinkToUsableBounds(int& width, int& height, int& x, int& y) {
 
 }  // namespace
 
-std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, int height, bool fitDisplay) {
+std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, int height, Sizing sizing) {
   if (!ENGINE_CHECK(width > 0 && height > 0, "SdlWindow::open needs a positive size (got %dx%d)", width, height))
     return nullptr;
   // With no Wayland socket to find, SDL's Wayland probe only prints a complaint of its own.
@@ -60,8 +60,9 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, 
     return nullptr;
   }
   int x = int(SDL_WINDOWPOS_CENTERED), y = int(SDL_WINDOWPOS_CENTERED);
-  if (fitDisplay) shrinkToUsableBounds(width, height, x, y);
-  SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  if (sizing == Sizing::FitDisplay) shrinkToUsableBounds(width, height, x, y);
+  const Uint32 flags = SDL_WINDOW_SHOWN | (sizing == Sizing::Fixed ? 0u : Uint32{SDL_WINDOW_RESIZABLE});
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
   if (!window) {
     ENGINE_LOGE(kTag, "cannot open a %dx%d window: %s", width, height, SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

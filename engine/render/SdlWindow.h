@@ -24,11 +24,18 @@ struct WindowRect {
 
 class SdlWindow {
  public:
+  // How the window's size may change once it is open.
+  enum class Sizing {
+    Resizable,   // the user resizes it; the frame is scaled to fit
+    FitDisplay,  // the same, and a window larger than the display's usable area, less room for a
+                 // title bar, is made smaller with the same shape; frameWidth/frameHeight say the size
+    Fixed,       // never: a page's canvas, which the page scales itself
+  };
   // Null, with one log line under "window", when there is no display (SDL's video cannot start,
   // or only its off-screen drivers can and SDL_VIDEODRIVER did not ask for them) or the window
-  // cannot be made. With `fitDisplay` a window larger than the display's usable area, less room
-  // for a title bar, is made smaller with the same shape; frameWidth/frameHeight say the size.
-  static std::unique_ptr<SdlWindow> open(const std::string& title, int width, int height, bool fitDisplay = false);
+  // cannot be made.
+  static std::unique_ptr<SdlWindow> open(const std::string& title, int width, int height,
+                                         Sizing sizing = Sizing::Resizable);
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;

@@ -57,11 +57,12 @@ function effects(state) { return state.audio.journal.filter((e) => e.operation =
 // ---- Driving the page ----
 async function tap(page, state, point, kind = 'touch') {
   const [x, y] = toPage(state, point);
-  // A finger rests for a few frames, however slowly the machine draws them.
+  // A finger rests until a frame has seen it, however slowly the machine draws: a frame that
+  // starts after the press was delivered. Nothing may move on screen, so the page is woken for it.
   const held = async () => {
-    const from = await page.evaluate('Module._dotgame_frame_count()');
+    const from = await page.evaluate('Module._web_wake(), Module._dotgame_frame_count()');
     await sleep(40);
-    await page.waitFor(`Module._dotgame_frame_count() >= ${from + 2}`, { what: 'two frames of a tap' });
+    await page.waitFor(`Module._dotgame_frame_count() >= ${from + 1}`, { what: 'a frame of a tap' });
   };
   if (kind === 'touch') {
     await page.touch('touchStart', x, y);
@@ -200,6 +201,58 @@ test('the page loads, the splash gives way to the play scene and the picture is 
   await page.close();
 });
 
+test('no frame runs while nothing moves; the next pulse, a touch and tracing wake the loop', async () => {
+  const page = await browser.newPage();
+  let state = await openGame(page, server.url + '?nosw');
+  const frames = () => page.evaluate('Module._dotgame_frame_count()');
+  // Between two bursts of dot 1's pulse nothing moves: the loop sleeps until the next one.
+  await page.waitFor('Module._dotgame_seconds_until_frame_needed() > 0.5', { what: 'a pause between two pulses' });
+  const asleep = await frames();
+  await sleep(300);
+  assert.equal(await frames(), asleep, 'no frame ran between two pulses');
+  // The next burst comes by itself, on time, and runs its whole length (three swells of 0.7 s on
+  // the game's clock): the time slept passed before it began, not inside its first frame.
+  // Watched on every animation frame of the page.
+  const burst = await page.evaluate(`new Promise((resolve) => {
+    let began = null;
+    const look = () => {
+      const s = JSON.parse(Module.UTF8ToString(Module._dotgame_state()));
+      const found = [];
+      const walk = (n) => { if (n.class === 'TrazelPoint' && n.number === 1) found.push(n); (n.children || []).forEach(walk); };
+      walk(s.scene);
+      const running = found.some((d) => d.runningActions > 0);
+      if (running && began === null) began = s.time;
+      if (!running && began !== null) return resolve({ began, ended: s.time });
+      requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+    setTimeout(() => resolve(null), 8000);
+  })`);
+  assert.ok(burst, 'the next pulse came without input');
+  assert.ok(burst.ended - burst.began > 1.9, `the whole pulse ran (${(burst.ended - burst.began).toFixed(2)} s of 2.1)`);
+  assert.ok((await frames()) > asleep, 'the pulse ran frames');
+
+  // Traced to the end: once the name is spoken and the dots are gone, nothing is scheduled at all.
+  await tracePicture(page, state);
+  state = await waitForState(page, (s) => {
+    const a = activeScreen(s);
+    return a && a.gameFinished && dotsOf(a).length === 0 && a.runningActions === 0;
+  }, 'the finished picture at rest', 20000);
+  await page.waitFor('Module._dotgame_seconds_until_frame_needed() === Infinity', { what: 'nothing scheduled' });
+  const still = await frames();
+  await sleep(1000);
+  assert.equal(await frames(), still, 'the frame counter stood still over a second of idle');
+  // A tap on the finished picture wakes the loop: the name is spoken again and the picture pulses.
+  const picture = nodesOf(activeScreen(state), 'MainImage')[0];
+  const spokenBefore = effects(state).length;
+  await tap(page, state, picture.worldPosition);
+  state = await waitForState(page, (s) => effects(s).length > spokenBefore, 'the name spoken again after idle');
+  assert.ok((await frames()) > still, 'the tap ran frames');
+  assert.ok(effects(state).at(-1).endsWith(`/${picture.soundName}.mp3`));
+  assert.deepEqual(page.exceptions, []);
+  await page.close();
+});
+
 test('the mouse deals the next picture and marks its first dot', async () => {
   const page = await browser.newPage();
   let state = await openGame(page, server.url + '?nosw');
@@ -333,6 +386,48 @@ test('the more-games picture comes from a loopback server that allows the page, 
   } finally {
     good.server.close();
     bad.server.close();
+  }
+});
+
+test('held upright or in a window of another shape, the whole picture shows, centred, and touches hit the dots', async () => {
+  // The manifest asks an installed page for landscape.
+  const manifest = JSON.parse(fs.readFileSync(path.join(site, 'manifest.webmanifest'), 'utf8'));
+  assert.equal(manifest.orientation, 'landscape');
+  // The last one starts held sideways and is then turned upright.
+  for (const [width, height, mobile, openedAs] of [[768, 1024, true], [1080, 1920, true], [1000, 900, false], [768, 1024, true, [1024, 768]]]) {
+    const page = await browser.newPage();
+    const [openWidth, openHeight] = openedAs || [width, height];
+    await page.send('Emulation.setDeviceMetricsOverride', { width: openWidth, height: openHeight, deviceScaleFactor: 1, mobile });
+    let state = await openGame(page, server.url + '?nosw');
+    const shape = `${width} x ${height}${openedAs ? ', turned' : ''}`;
+    if (openedAs) {
+      await page.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile });
+      await page.waitFor(`Module.canvas.getBoundingClientRect().width <= ${width}`, { what: 'the picture fitted to the turned window' });
+    }
+    const box = await page.evaluate(`(() => { const r = Module.canvas.getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height, pixels: [Module.canvas.width, Module.canvas.height],
+               window: [innerWidth, innerHeight] }; })()`);
+    const [frameWidth, frameHeight] = box.pixels;
+    assert.ok(frameWidth >= (4 / 3) * frameHeight - 1, `${shape}: the frame is at least 4:3 (${box.pixels})`);
+    assert.ok(Math.abs(box.width / box.height - frameWidth / frameHeight) < 0.01, `${shape}: shown undistorted`);
+    assert.ok(box.left >= 0 && box.top >= 0 && box.left + box.width <= box.window[0] + 0.5 && box.top + box.height <= box.window[1] + 0.5,
+      `${shape}: the whole picture lies inside the window (${JSON.stringify(box)})`);
+    assert.ok(Math.abs(box.left - (box.window[0] - box.left - box.width)) <= 1 && Math.abs(box.top - (box.window[1] - box.top - box.height)) <= 1,
+      `${shape}: centred`);
+    assert.ok(Math.max(box.width / box.window[0], box.height / box.window[1]) > 0.99, `${shape}: as large as the window allows`);
+    // Scene points to the page's CSS pixels through the canvas's place and scale.
+    const scale = (frameHeight / state.metrics.visibleSize[1]) * (box.width / frameWidth);
+    const onPage = ([x, y]) => [box.left + x * scale, box.top + box.height - y * scale];
+    const dots = dotsOf(activeScreen(state)).map((d) => onPage(d.worldPosition));
+    assert.ok(dots.every(([x, y]) => x > 0 && y > 0 && x < box.window[0] && y < box.window[1]), `${shape}: every dot is inside the window`);
+    if (mobile) await page.screenshot(path.join(artifacts, `10-upright-${width}x${height}${openedAs ? '-turned' : ''}.png`));
+    // A finger put on dot 1 marks it, and moved on to dot 2 marks that.
+    await page.touch('touchStart', ...dots[0]);
+    await waitForState(page, (s) => dotsOf(activeScreen(s))[0].marked, `${shape}: dot 1 marked by a touch`);
+    await page.touch('touchMove', ...dots[1]);
+    await waitForState(page, (s) => dotsOf(activeScreen(s))[1].marked, `${shape}: dot 2 marked by the moving finger`);
+    await page.touch('touchEnd', ...dots[1]);
+    await page.close();
   }
 });
 
