@@ -1,6 +1,7 @@
 // Figures of the web build in headless Chromium: the first frame after navigation (median of
-// fresh tabs), the bytes downloaded before the first picture is playable, the gzipped sizes of
-// the files, and the engine's frame cost while a picture is traced.
+// fresh tabs, with where the time went), the bytes downloaded before the first picture is
+// playable, the gzipped sizes of the files, the frames and CPU of the idle play screen, and the
+// engine's frame cost and WebGL calls while a finger traces.
 //   node --experimental-websocket web/tests/bench.mjs --site build-web/site [--runs 7]
 import fs from 'node:fs';
 import path from 'node:path';
@@ -26,11 +27,22 @@ try {
   const firstFrames = [];
   const beforePlay = [];
   const requestsBeforePlay = [];
+  const stages = new Map();  // stage -> times after navigation (ms), one per run
   for (let i = 0; i < runs; ++i) {
     const page = await browser.newPage();
     await page.send('Network.setCacheDisabled', { cacheDisabled: true });
     await page.navigate(server.url + '?nosw');
     firstFrames.push(await page.waitFor('window.dotgameFirstFrameMs', { timeout: 120000 }));
+    // The page's own marks, and when each of its first files had arrived.
+    const timeline = await page.evaluate(`(() => {
+      const at = { 'page': performance.getEntriesByType('navigation')[0].responseEnd };
+      for (const r of performance.getEntriesByType('resource')) {
+        const name = r.name.split('/').pop().split('?')[0];
+        if (/^dotgame\\.(js|wasm|data)$/.test(name)) at[name + ' arrived'] = r.responseEnd;
+      }
+      for (const m of performance.getEntriesByType('mark')) if (m.name.startsWith('dotgame-')) at[m.name.slice(8)] = m.startTime;
+      return at; })()`);
+    for (const [stage, ms] of Object.entries(timeline)) stages.set(stage, [...(stages.get(stage) || []), ms]);
     // Playable: the play scene is up and dot 1 pulses, waiting for the finger.
     await page.waitFor(`(() => { const s = JSON.parse(Module.UTF8ToString(Module._dotgame_state()));
       const flat = []; const walk = (n) => { flat.push(n); (n.children || []).forEach(walk); }; walk(s.scene);
@@ -40,29 +52,75 @@ try {
     await page.close();
   }
   console.log(`first frame after navigation: median ${median(firstFrames).toFixed(0)} ms of ${runs} (${firstFrames.map((v) => v.toFixed(0)).join(', ')})`);
+  const order = [...stages.entries()].sort((a, b) => median(a[1]) - median(b[1]));
+  console.log('where the time to the first frame goes (median ms after navigation, each stage on its own):');
+  for (const [stage, times] of order) console.log(`  ${stage.padEnd(20)} ${median(times).toFixed(0).padStart(5)}`);
   console.log(`downloaded before the first picture is playable (on the wire, gzip): median ${kb(median(beforePlay))} in ${median(requestsBeforePlay)} requests`);
   const assets = fs.readdirSync(path.join(site, 'assets'), { recursive: true }).filter((f) => fs.statSync(path.join(site, 'assets', f)).isFile());
   const onDemand = assets.reduce((sum, f) => sum + fs.statSync(path.join(site, 'assets', f)).size, 0);
   console.log(`fetched on demand or ahead: ${assets.length} files, ${kb(onDemand)}`);
 
-  // Frame cost while tracing: a finger moving across the screen for two seconds.
-  const page = await browser.newPage();
+  // The play screen left alone for six seconds (two of dot 1's pulses): the frames the engine
+  // ran, and the CPU time of the browser's processes (summed by kind: the tab's renderer, the
+  // GPU process that draws with SwiftShader, the browser).
+  const cpuByKind = async () => {
+    const { processInfo } = await browser.send('SystemInfo.getProcessInfo');
+    const sums = {};
+    for (const p of processInfo) sums[p.type] = (sums[p.type] || 0) + p.cpuTime;
+    return sums;
+  };
+  const idleSeconds = 6;
+  let page = await browser.newPage();
   await page.navigate(server.url + '?nosw');
   await page.waitFor('window.dotgameFirstFrameMs', { timeout: 120000 });
   await sleep(4500);
-  await page.evaluate('Module.UTF8ToString(Module._dotgame_frame_costs())');
-  const idle = await (async () => { await sleep(2000); return page.evaluate('Module.UTF8ToString(Module._dotgame_frame_costs())'); })();
-  await page.touch('touchStart', 300, 400);
-  const started = Date.now();
-  for (let i = 0; Date.now() - started < 2000; ++i) {
-    await page.touch('touchMove', 300 + (i * 7) % 800, 400 + Math.sin(i / 10) * 200);
-    await sleep(16);
-  }
-  const tracing = await page.evaluate('Module.UTF8ToString(Module._dotgame_frame_costs())');
-  await page.touch('touchEnd', 300, 400);
+  const framesBefore = await page.evaluate('Module._dotgame_frame_count()');
+  const cpuBefore = await cpuByKind();
+  await sleep(idleSeconds * 1000);
+  const cpuAfter = await cpuByKind();
+  const idleFrames = (await page.evaluate('Module._dotgame_frame_count()')) - framesBefore;
+  const share = (kind) => `${kind} ${(((cpuAfter[kind] || 0) - (cpuBefore[kind] || 0)) / idleSeconds * 100).toFixed(1)} %`;
+  const total = Object.keys(cpuAfter).reduce((sum, k) => sum + cpuAfter[k] - (cpuBefore[k] || 0), 0);
+  console.log(`idle play screen over ${idleSeconds} s: ${idleFrames} engine frames; CPU of a core: ${share('renderer')}, ${share('GPU')}, ${share('browser')}, all ${(total / idleSeconds * 100).toFixed(1)} %`);
+
+  // Frame cost while tracing: a finger moving across the screen for two seconds.
+  const trace = async (target) => {
+    await target.evaluate('Module.UTF8ToString(Module._dotgame_frame_costs())');
+    await target.touch('touchStart', 300, 400);
+    const started = Date.now();
+    for (let i = 0; Date.now() - started < 2000; ++i) {
+      await target.touch('touchMove', 300 + (i * 7) % 800, 400 + Math.sin(i / 10) * 200);
+      await sleep(16);
+    }
+    const costs = await target.evaluate('Module.UTF8ToString(Module._dotgame_frame_costs())');
+    await target.touch('touchEnd', 300, 400);
+    return costs;
+  };
   const show = (text) => { const [mean, max, count] = text.split(',').map(Number); return `mean ${mean.toFixed(2)} ms, max ${max.toFixed(2)} ms over ${count} frames`; };
-  console.log(`engine frame cost, idle play scene: ${show(idle)}`);
-  console.log(`engine frame cost, tracing: ${show(tracing)}`);
+  console.log(`engine frame cost, tracing: ${show(await trace(page))}`);
+  await page.close();
+
+  // The WebGL calls a traced frame makes, counted on a page of its own (counting slows them).
+  page = await browser.newPage();
+  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `(() => {
+    window.dotgameGlCalls = {};
+    for (const P of [WebGLRenderingContext.prototype, WebGL2RenderingContext.prototype]) {
+      for (const name of Object.getOwnPropertyNames(P)) {
+        const d = Object.getOwnPropertyDescriptor(P, name);
+        if (name === 'constructor' || typeof d.value !== 'function') continue;
+        const call = d.value;
+        P[name] = function (...a) { dotgameGlCalls[name] = (dotgameGlCalls[name] || 0) + 1; return call.apply(this, a); };
+      }
+    } })()` });
+  await page.navigate(server.url + '?nosw');
+  await page.waitFor('window.dotgameFirstFrameMs', { timeout: 120000 });
+  await sleep(4500);
+  await page.evaluate('window.dotgameGlCalls = {}');
+  const counted = Number((await trace(page)).split(',')[2]);
+  const calls = await page.evaluate('window.dotgameGlCalls');
+  const perFrame = Object.entries(calls).sort((a, b) => b[1] - a[1]).map(([name, n]) => `${name} ${(n / counted).toFixed(1)}`);
+  const all = Object.values(calls).reduce((a, b) => a + b, 0) / counted;
+  console.log(`WebGL calls per traced frame: ${all.toFixed(0)} (${perFrame.join(', ')})`);
   await page.close();
 } finally {
   await browser.close();
