@@ -15,8 +15,11 @@ if [ -z "${DOTGAME_ASSETS_DIR:-}" ]; then
   fi
   cmake --build build -j "$jobs" --target assets sounds
 fi
+# DOTGAME_WEB_GTEST_PREFIX (web/check.sh sets it): the tree also holds the unit suites for node.
+unit=()
+if [ -n "${DOTGAME_WEB_GTEST_PREFIX:-}" ]; then unit=(-DDOTGAME_WEB_GTEST_PREFIX="$DOTGAME_WEB_GTEST_PREFIX"); fi
 emcmake cmake -S . -B build-web -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=MinSizeRel -DDOTGAME_WERROR=ON \
-  -DDOTGAME_WEB_PREFIX="$prefix" -DDOTGAME_ASSETS_DIR="$assets" \
+  -DDOTGAME_WEB_PREFIX="$prefix" -DDOTGAME_ASSETS_DIR="$assets" "${unit[@]}" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/web/deps/node-emulator.sh" >/dev/null
 cmake --build build-web -j "$jobs"
 echo "web: the site is in build-web/site/"
