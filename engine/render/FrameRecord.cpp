@@ -108,8 +108,11 @@ void FrameRecord::dropHidden() {
   }
 }
 
-void FrameRecord::replay(RenderBackend& backend) const {
+void FrameRecord::replay(RenderBackend& backend, const PixelRect* within) const {
   for (const Draw& d : draws_) {
+    if (within && (d.bounds.x >= within->x + within->width || within->x >= d.bounds.x + d.bounds.width ||
+                   d.bounds.y >= within->y + within->height || within->y >= d.bounds.y + d.bounds.height))
+      continue;
     backend.drawTriangles(d.texture, {vertices_.data() + d.firstVertex, d.vertexCount},
                           {indices_.data() + d.firstIndex, d.indexCount});
   }

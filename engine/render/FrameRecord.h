@@ -29,8 +29,9 @@ class FrameRecord {
   // quad that covers the whole frame: its pixels overwrite theirs.
   void dropHidden();
 
-  // Draws the recorded calls (after beginFrame, before endFrame) into `backend`.
-  void replay(RenderBackend& backend) const;
+  // Draws the recorded calls (after beginFrame, before endFrame) into `backend`; with `within`,
+  // only those that can touch a pixel of it.
+  void replay(RenderBackend& backend, const PixelRect* within = nullptr) const;
 
   const uint8_t* clearColour() const { return clear_; }
   const std::vector<Draw>& draws() const { return draws_; }

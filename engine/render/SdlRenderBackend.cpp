@@ -42,7 +42,9 @@ std::unique_ptr<SdlRenderBackend> SdlRenderBackend::create(SdlWindow& window, Ta
     return nullptr;
   }
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-  if (target == Target::Window) return std::unique_ptr<SdlRenderBackend>(new SdlRenderBackend(window, renderer, nullptr));
+  if (target == Target::Window) {
+    return std::unique_ptr<SdlRenderBackend>(new SdlRenderBackend(window, renderer, nullptr, true));
+  }
   SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
                                            window.frameWidth(), window.frameHeight());
   if (!texture) {
@@ -51,11 +53,17 @@ std::unique_ptr<SdlRenderBackend> SdlRenderBackend::create(SdlWindow& window, Ta
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
   }
-  return std::unique_ptr<SdlRenderBackend>(new SdlRenderBackend(window, renderer, texture));
+  return std::unique_ptr<SdlRenderBackend>(new SdlRenderBackend(window, renderer, texture, false));
 }
 
-SdlRenderBackend::SdlRenderBackend(SdlWindow& window, SDL_Renderer* renderer, SDL_Texture* target)
-    : window_(window), renderer_(renderer), target_(target), alive_(std::make_shared<bool>(true)) {}
+SdlRenderBackend::SdlRenderBackend(SdlWindow& window, SDL_Renderer* renderer, SDL_Texture* target, bool recorded)
+    : window_(window),
+      renderer_(renderer),
+      target_(target),
+      alive_(std::make_shared<bool>(true)),
+      recorded_(recorded),
+      drawing_(window.frameWidth(), window.frameHeight()),
+      shown_(window.frameWidth(), window.frameHeight()) {}
 
 SdlRenderBackend::~SdlRenderBackend() {
   alive_.reset();
@@ -85,6 +93,10 @@ std::unique_ptr<BackendTexture> SdlRenderBackend::createTexture(int width, int h
 }
 
 void SdlRenderBackend::beginFrame(uint8_t r, uint8_t g, uint8_t b) {
+  if (recorded_) {
+    drawing_.reset(r, g, b);
+    return;
+  }
   if (target_) SDL_SetRenderTarget(renderer_, target_);
   SDL_SetRenderDrawColor(renderer_, r, g, b, 255);
   SDL_RenderClear(renderer_);
@@ -92,6 +104,15 @@ void SdlRenderBackend::beginFrame(uint8_t r, uint8_t g, uint8_t b) {
 
 void SdlRenderBackend::drawTriangles(const BackendTexture* texture, std::span<const RenderVertex> vertices,
                                      std::span<const uint32_t> indices) {
+  if (recorded_ && !replaying_) {
+    drawing_.add(texture, vertices, indices);
+    return;
+  }
+  draw(texture, vertices, indices);
+}
+
+void SdlRenderBackend::draw(const BackendTexture* texture, std::span<const RenderVertex> vertices,
+                            std::span<const uint32_t> indices) {
   if (vertices.empty() || indices.size() < 3) return;
   const SdlTexture* sdlTexture = nullptr;
   if (texture) {
@@ -113,7 +134,37 @@ void SdlRenderBackend::drawTriangles(const BackendTexture* texture, std::span<co
   }
 }
 
+void SdlRenderBackend::drawChanged() {
+  drawing_.dropHidden();
+  const PixelRect whole{0, 0, frameWidth(), frameHeight()};
+  changed_ = shownValid_ ? FrameRecord::changed(shown_, drawing_) : std::vector<PixelRect>{whole};
+  const uint8_t* clear = drawing_.clearColour();
+  replaying_ = true;
+  for (const PixelRect& rect : changed_) {
+    // Within the rectangle the frame is drawn as a whole frame would be: the clear colour, then
+    // every call in order; the clip keeps the pixels around it as they were.
+    const SDL_Rect clip{rect.x, rect.y, rect.width, rect.height};
+    SDL_RenderSetClipRect(renderer_, &clip);
+    SDL_SetRenderDrawColor(renderer_, clear[0], clear[1], clear[2], 255);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_RenderFillRect(renderer_, &clip);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    drawing_.replay(*this, &rect);
+  }
+  replaying_ = false;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  if (!changed_.empty()) {
+    SDL_RenderPresent(renderer_);
+    shownValid_ = true;
+  }
+  std::swap(drawing_, shown_);
+}
+
 void SdlRenderBackend::endFrame() {
+  if (recorded_) {
+    drawChanged();
+    return;
+  }
   if (target_) {
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

@@ -189,6 +189,56 @@ TEST_F(SdlWindowTest, TheSurfaceBackendShowsTheFrameAndRedrawsOnlyWhatChanged) {
   texture.reset();
 }
 
+// Drawn straight into a window that keeps its pixels, a frame after the first draws only what
+// changed, and what the window then shows is what the whole frame draws.
+TEST_F(SdlWindowTest, DrawnStraightIntoTheWindowAFrameRedrawsOnlyWhatChanged) {
+  auto backend = engine::SdlRenderBackend::create(*window_, engine::SdlRenderBackend::Target::Window);
+  ASSERT_TRUE(backend);
+  engine::SoftwareRenderBackend software(64, 32);
+  const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+  auto sdlTexture = backend->createTexture(2, 2, texels);
+  auto softwareTexture = software.createTexture(2, 2, texels);
+  ASSERT_TRUE(sdlTexture && softwareTexture);
+  const uint32_t indices[] = {0, 1, 2, 0, 2, 3};
+  // A background, a sprite at x and a half-transparent band over where the sprite goes.
+  auto frame = [&](engine::RenderBackend& target, const engine::BackendTexture* texture, float x) {
+    const RenderVertex background[] = {{0, 0, 10, 20, 30, 255, 0, 0}, {64, 0, 10, 20, 30, 255, 0, 0},
+                                       {64, 32, 10, 20, 30, 255, 0, 0}, {0, 32, 10, 20, 30, 255, 0, 0}};
+    const RenderVertex sprite[] = {{x, 8, 255, 255, 255, 255, 0, 0}, {x + 4, 8, 255, 255, 255, 255, 1, 0},
+                                   {x + 4, 12, 255, 255, 255, 255, 1, 1}, {x, 12, 255, 255, 255, 255, 0, 1}};
+    const RenderVertex band[] = {{0, 10, 200, 100, 0, 128, 0, 0}, {64, 10, 200, 100, 0, 128, 0, 0},
+                                 {64, 11, 200, 100, 0, 128, 0, 0}, {0, 11, 200, 100, 0, 128, 0, 0}};
+    target.beginFrame(0, 0, 0);
+    target.drawTriangles(nullptr, background, indices);
+    target.drawTriangles(texture, sprite, indices);
+    target.drawTriangles(nullptr, band, indices);
+    target.endFrame();
+  };
+  frame(*backend, sdlTexture.get(), 4);
+  EXPECT_EQ(backend->lastChanged(), (std::vector<engine::PixelRect>{{0, 0, 64, 32}}));
+  frame(*backend, sdlTexture.get(), 4);
+  EXPECT_TRUE(backend->lastChanged().empty());
+  frame(*backend, sdlTexture.get(), 40);
+  EXPECT_EQ(backend->lastChanged(), (std::vector<engine::PixelRect>{{3, 7, 6, 6}, {39, 7, 6, 6}}));
+  engine::Image whole;
+  EXPECT_FALSE(backend->readFrame(whole)) << "nothing to read back without a target";
+
+  frame(software, softwareTexture.get(), 40);
+  ASSERT_TRUE(software.readFrame(whole));
+  std::vector<uint8_t> shown(64 * 32 * 4);
+  ASSERT_EQ(SDL_RenderReadPixels(SDL_GetRenderer(window_->handle()), nullptr, SDL_PIXELFORMAT_RGBA32, shown.data(), 64 * 4), 0)
+      << SDL_GetError();
+  int worst = 0;
+  for (size_t i = 0; i < shown.size(); i += 4) {
+    for (size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(shown[i + c]) - int(whole.pixels()[i + c])));
+  }
+  EXPECT_LE(worst, 2);
+  EXPECT_EQ(shown[(9 * 64 + 5) * 4], 10) << "the sprite has left";
+  EXPECT_EQ(shown[(8 * 64 + 40) * 4], 255) << "and arrived";
+  sdlTexture.reset();
+  backend.reset();
+}
+
 TEST_F(SdlWindowTest, TexturesMayOutliveTheRenderer) {
   auto backend = engine::SdlRenderBackend::create(*window_);
   ASSERT_TRUE(backend);
