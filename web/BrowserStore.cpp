@@ -1,11 +1,15 @@
 #include "web/BrowserStore.h"
 
+#include <emscripten.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/storage/KeyValueStore.h"
 
 extern "C" {
 int web_store_save(const char* path, const uint8_t* bytes, int length);
@@ -24,6 +28,11 @@ struct State {
   std::string directory;
   long saved = 0;
   long failed = 0;
+  // What the saves cost since the costs were last taken (for the benchmarks).
+  long costCount = 0;
+  double costSum = 0;
+  double costMax = 0;
+  size_t lastBytes = 0;
 };
 
 State& state() {
@@ -41,11 +50,23 @@ struct SavedFile {
 SavedFile* cast(sqlite3_file* file) { return reinterpret_cast<SavedFile*>(file); }
 
 int saveWholeFile(SavedFile* file) {
+  const double started = emscripten_get_now();
+  struct Costed {
+    double started;
+    ~Costed() {
+      const double spent = emscripten_get_now() - started;
+      State& s = state();
+      ++s.costCount;
+      s.costSum += spent;
+      s.costMax = std::max(s.costMax, spent);
+    }
+  } costed{started};
   sqlite3_file* real = file->real();
   sqlite3_int64 size = 0;
   int rc = real->pMethods->xFileSize(real, &size);
   if (rc != SQLITE_OK) return rc;
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  state().lastBytes = bytes.size();
   if (size > 0) {
     rc = real->pMethods->xRead(real, bytes.data(), static_cast<int>(size), 0);
     if (rc != SQLITE_OK) return rc;
@@ -170,4 +191,45 @@ bool BrowserStore::install(const std::string& directory, const std::string& data
 long BrowserStore::savedCount() { return state().saved; }
 long BrowserStore::failedCount() { return state().failed; }
 
+std::string BrowserStore::takeSaveCosts() {
+  State& s = state();
+  std::string text = std::to_string(s.costCount) + "," + std::to_string(s.costSum) + "," + std::to_string(s.costMax) +
+                     "," + std::to_string(s.lastBytes);
+  s.costCount = 0;
+  s.costSum = s.costMax = 0;
+  return text;
+}
+
 }  // namespace web
+
+// What saving the store cost since the last call, "saves,total ms,longest ms,bytes of the last
+// file saved", for the benchmarks; the text stays valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* dotgame_store_costs() {
+  static std::string text;
+  text = web::BrowserStore::takeSaveCosts();
+  return text.c_str();
+}
+
+// For the benchmarks: writes number `first` to `first + count - 1` to a store of its own beside
+// the game's, saved to the browser the same way (`saved`), or else one in the module's memory
+// only (the same writes without the save, side by side), each as "n=<number>;" and a text as
+// long as a whole deck, and times each from the call until it is acknowledged. The times in ms,
+// comma-separated; the text stays valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* dotgame_store_bench(int saved, int first, int count) {
+  static std::string text;
+  static engine::KeyValueStore savedStore("/data/bench.sqlite3");
+  static engine::KeyValueStore memoryStore("/tmp/bench.sqlite3");
+  static std::string deck = [] {
+    std::string d;
+    for (int i = 0; i < 134; ++i) d += (i ? "," : "") + std::to_string((i * 37) % 134);
+    return d;
+  }();
+  engine::KeyValueStore& store = saved ? savedStore : memoryStore;
+  text.clear();
+  for (int n = first; n < first + count; ++n) {
+    const double started = emscripten_get_now();
+    store.setString("bench", "n=" + std::to_string(n) + ";" + deck);
+    text += (n > first ? "," : "") + std::to_string(emscripten_get_now() - started);
+  }
+  return text.c_str();
+}

@@ -18,6 +18,8 @@ class BrowserStore {
   // Syncs answered by saving, and saves that the browser refused.
   static long savedCount();
   static long failedCount();
+  // "saves,total ms,longest ms,bytes of the last file saved" since the last call.
+  static std::string takeSaveCosts();
 };
 
 }  // namespace web
