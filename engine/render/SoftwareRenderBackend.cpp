@@ -284,13 +284,15 @@ void uprightSpan(uint8_t* dst, int count, const SoftwareTexture* texture, Textur
 
 // `skip` pixels of the span lie before `dst` (cut off by a clip): the walk starts where the
 // whole span starts and steps over them, so each pixel gets the value a whole span gives it.
+// `whole` is the length of the span unclipped.
 template <bool kTextured, bool kVarying>
-void drawSpan(uint8_t* dst, int count, int x, int y, int skip, const SpanSetup& setup,
+void drawSpan(uint8_t* dst, int count, int x, int y, int skip, int whole, const SpanSetup& setup,
               const SoftwareTexture* texture) {
   if constexpr (kTextured) {
     TextureWalk walk = startWalk(setup, x, y);
-    // Chosen for the whole span: the two ways round their samples differently.
-    const bool inside = insideTexture(texture, walk, count + skip);
+    // Chosen for the whole span, wherever a clip cuts it: the two ways round their samples
+    // differently.
+    const bool inside = insideTexture(texture, walk, whole);
     walk.s += walk.sStep * skip;
     walk.t += walk.tStep * skip;
     if (inside) {
@@ -322,7 +324,7 @@ void drawSpan(uint8_t* dst, int count, int x, int y, int skip, const SpanSetup& 
   }
 }
 
-using SpanFunction = void (*)(uint8_t*, int, int, int, int, const SpanSetup&, const SoftwareTexture*);
+using SpanFunction = void (*)(uint8_t*, int, int, int, int, int, const SpanSetup&, const SoftwareTexture*);
 
 inline int64_t ceilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }  // b > 0
 inline int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }   // b > 0
@@ -341,7 +343,8 @@ void rasterise(uint8_t* frame, int frameW, const PixelRect& clip, Triangle t, co
   // The span walk starts at the frame's edge, not the clip's, so that clipping never moves
   // where a pixel's values are computed from.
   const int xLeft = static_cast<int>(std::max<int64_t>(0, minX >> kSubBits));
-  const int xRight = static_cast<int>(std::min<int64_t>(clip.x + clip.width - 1, maxX >> kSubBits));
+  const int xRightWhole = static_cast<int>(std::min<int64_t>(frameW - 1, maxX >> kSubBits));
+  const int xRight = std::min(clip.x + clip.width - 1, xRightWhole);
   const int yTop = static_cast<int>(std::max<int64_t>(clip.y, minY >> kSubBits));
   const int yBottom = static_cast<int>(std::min<int64_t>(clip.y + clip.height - 1, maxY >> kSubBits));
   if (xLeft > xRight || yTop > yBottom || std::max(xLeft, clip.x) > xRight) return;
@@ -389,7 +392,8 @@ void rasterise(uint8_t* frame, int frameW, const PixelRect& clip, Triangle t, co
   uint8_t fillBytes[4];
   memcpy(fillBytes, &fillValue, 4);
 
-  const int64_t width = xRight - xLeft;
+  // Each row's span as a whole frame draws it, cut to the clip afterwards.
+  const int64_t width = xRightWhole - xLeft;
   for (int y = yTop; y <= yBottom; ++y) {
     int64_t first = 0, last = width;
     for (int k = 0; k < 3 && first <= last; ++k) {
@@ -406,13 +410,14 @@ void rasterise(uint8_t* frame, int frameW, const PixelRect& clip, Triangle t, co
     if (first > last) continue;
     const int x = xLeft + static_cast<int>(first);
     const int skip = std::max(0, clip.x - x);
-    const int count = static_cast<int>(last - first + 1) - skip;
+    const int whole = static_cast<int>(last - first + 1);
+    const int count = std::min(xLeft + static_cast<int>(last), xRight) - x + 1 - skip;
     if (count <= 0) continue;
     uint8_t* dst = frame + (size_t(y) * size_t(frameW) + size_t(x + skip)) * 4;
     if (opaqueFill) {
       for (int i = 0; i < count; ++i) memcpy(dst + i * 4, fillBytes, 4);
     } else {
-      span(dst, count, x, y, skip, setup, texture);
+      span(dst, count, x, y, skip, whole, setup, texture);
     }
   }
 }
@@ -498,8 +503,16 @@ void SoftwareRenderBackend::drawTriangles(const BackendTexture* texture, std::sp
     if (!usable) continue;
     if (clip_.empty()) {
       rasterise(back_.data(), width_, {0, 0, width_, height_}, t, softwareTexture);
-    } else {
-      for (const PixelRect& rect : clip_) rasterise(back_.data(), width_, rect, t, softwareTexture);
+      continue;
+    }
+    // The pixel rows and columns the triangle can reach, to pass over the clip's other pieces.
+    const int64_t left = std::min({t.p[0].x, t.p[1].x, t.p[2].x}) >> kSubBits;
+    const int64_t right = std::max({t.p[0].x, t.p[1].x, t.p[2].x}) >> kSubBits;
+    const int64_t top = std::min({t.p[0].y, t.p[1].y, t.p[2].y}) >> kSubBits;
+    const int64_t bottom = std::max({t.p[0].y, t.p[1].y, t.p[2].y}) >> kSubBits;
+    for (const PixelRect& rect : clip_) {
+      if (left >= rect.x + rect.width || right < rect.x || top >= rect.y + rect.height || bottom < rect.y) continue;
+      rasterise(back_.data(), width_, rect, t, softwareTexture);
     }
   }
 }

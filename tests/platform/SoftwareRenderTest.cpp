@@ -225,6 +225,55 @@ TEST(SoftwareRender, ClipsAndSkipsWhatCannotBeDrawn) {
   EXPECT_EQ(engine::logErrorCount(), 2);
 }
 
+// A partial redraw is only exact when every pixel under a clip is the pixel of the whole frame,
+// wherever the clip cuts a span: on either side, through the middle, in several pieces. The
+// picture reaches past its texture's edge, where samples are clamped, as sprites' edges do.
+TEST(SoftwareRender, UnderAClipEachPixelIsThePixelOfTheWholeFrame) {
+  constexpr int kW = 40, kH = 24;
+  std::vector<uint8_t> texels(5 * 4 * 4);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i * 53 + 7);
+  auto draw = [&](SoftwareRenderBackend& backend, const engine::BackendTexture* texture) {
+    backend.beginFrame(0, 0, 0);
+    const RenderVertex picture[] = {vertex(-0.4f, 1.3f, 255, 255, 255, 230, -0.05f, -0.1f),
+                                    vertex(38.2f, 1.3f, 255, 255, 255, 230, 1.1f, -0.1f),
+                                    vertex(38.2f, 22.6f, 255, 255, 255, 230, 1.1f, 1.05f),
+                                    vertex(-0.4f, 22.6f, 255, 255, 255, 230, -0.05f, 1.05f)};
+    const uint32_t quad[] = {0, 1, 2, 0, 2, 3};
+    backend.drawTriangles(texture, picture, quad);
+    const RenderVertex shaded[] = {vertex(2, 20, 255, 0, 90, 255), vertex(37.5f, 3.2f, 10, 200, 0, 160),
+                                   vertex(30.3f, 21.7f, 90, 40, 255, 255)};
+    const uint32_t triangle[] = {0, 1, 2};
+    backend.drawTriangles(nullptr, shaded, triangle);
+    backend.endFrame();
+  };
+  SoftwareRenderBackend whole(kW, kH);
+  auto wholeTexture = whole.createTexture(5, 4, texels.data());
+  draw(whole, wholeTexture.get());
+  engine::Image wholeFrame, clippedFrame;
+  ASSERT_TRUE(whole.readFrame(wholeFrame));
+  auto at = [&](const engine::Image& image, int x, int y) { return &image.pixels()[(size_t(y) * kW + x) * 4]; };
+  const std::vector<engine::PixelRect> clips[] = {
+      {{0, 0, 17, kH}}, {{23, 0, 17, kH}}, {{9, 5, 13, 11}}, {{31, 0, 1, kH}},
+      {{0, 0, 5, 8}, {12, 0, 9, 16}, {30, 16, 10, 8}},
+  };
+  for (const auto& clip : clips) {
+    SoftwareRenderBackend clipped(kW, kH);
+    auto texture = clipped.createTexture(5, 4, texels.data());
+    clipped.setClip(clip);
+    draw(clipped, texture.get());
+    ASSERT_TRUE(clipped.readFrame(clippedFrame));
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const bool inside = std::any_of(clip.begin(), clip.end(), [&](const engine::PixelRect& r) {
+          return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+        });
+        if (!inside) continue;
+        ASSERT_TRUE(std::equal(at(clippedFrame, x, y), at(clippedFrame, x, y) + 4, at(wholeFrame, x, y)))
+            << "pixel " << x << "," << y << " under a clip starting at " << clip[0].x << "," << clip[0].y;
+      }
+  }
+}
+
 TEST(SoftwareRender, ReadFrameGivesTheLastFinishedFrame) {
   SoftwareRenderBackend backend(3, 2);
   backend.beginFrame(10, 20, 30);
