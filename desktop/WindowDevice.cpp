@@ -12,7 +12,8 @@ namespace desktop {
 
 using engine::WindowEvent;
 
-WindowDevice::WindowDevice(engine::SdlWindow& window) : window_(window), lastFrame_(std::chrono::steady_clock::now()) {}
+WindowDevice::WindowDevice(engine::SdlWindow& window)
+    : window_(window), signals_([&window] { window.wake(); }), lastFrame_(std::chrono::steady_clock::now()) {}
 
 bool WindowDevice::pumpInput(engine::Engine& engine) {
   bool open = true;
@@ -33,9 +34,9 @@ bool WindowDevice::pumpInput(engine::Engine& engine) {
 
 namespace {
 // The longest sleep while nothing moves: work that arrives without input (a finished download)
-// is still seen within it. While the frame loop is stopped only leaving the background matters.
+// is still seen within it. While the frame loop is stopped only input matters.
 constexpr double kLongestIdleWait = 0.25;
-constexpr double kLongestStoppedWait = 1.0;
+// How often a wait looks for a stop signal when no watch can end it.
 constexpr double kSignalSlice = 0.1;
 // A frame is never longer than this: a process suspended for a while must not fast-forward
 // every animation on its return.
@@ -55,18 +56,21 @@ double WindowDevice::frameTime(double interval) {
 
 void WindowDevice::waitForNextFrame(double interval, double idle) {
   using Clock = std::chrono::steady_clock;
+  const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
   if (idle > interval) {
-    // In slices: SDL resumes its wait after a signal, and a stop signal must end the run soon.
-    double left = std::isinf(idle) ? kLongestStoppedWait : std::min(idle, kLongestIdleWait);
-    while (left > 0 && !StopSignals::received()) {
-      const double slice = std::min(left, kSignalSlice);
-      if (window_.waitForEvent(slice)) break;
-      left -= slice;
+    double wait = std::isinf(idle) ? idle : std::min(idle, kLongestIdleWait);
+    if (!signals_.active()) wait = std::min(wait, kSignalSlice);
+    if (StopSignals::received() || !window_.waitForEvent(wait)) {
+      lastFrame_ = Clock::now();
+      return;
     }
-    lastFrame_ = Clock::now();
+    // Input: its frame comes in the next frame's slot, and the moves until then come with it.
+    const auto due = lastFrame_ + step;
+    const auto now = Clock::now();
+    if (due > now) std::this_thread::sleep_until(due);
+    lastFrame_ = std::max(due, now);
     return;
   }
-  const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
   const auto due = lastFrame_ + step;
   const auto now = Clock::now();
   if (due > now) {

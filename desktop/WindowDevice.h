@@ -2,10 +2,13 @@
 // The desktop window as the host's device: mouse as one finger, Escape as the back key,
 // minimise and restore as background and foreground, closing as the end of the program;
 // frames paced in real time, frame time from the clock, and no frames while nothing moves
-// (the process then sleeps until input or the next timer). Main thread only.
+// (the process then sleeps until input or the next timer, and while the frame loop is stopped
+// until input or a stop signal). Input never starts a frame sooner than a frame interval after
+// the last one: the moves of a finger in between make one frame. Main thread only.
 #include <chrono>
 
 #include "desktop/HostDevice.h"
+#include "desktop/StopSignals.h"
 
 namespace engine {
 class SdlWindow;
@@ -23,6 +26,7 @@ class WindowDevice : public HostDevice {
 
  private:
   engine::SdlWindow& window_;
+  StopSignals::Watch signals_;                        // ends a wait when a stop signal comes
   std::chrono::steady_clock::time_point lastFrame_;  // when the last frame was due
   std::chrono::steady_clock::time_point lastStart_;  // when the last frame started
   bool started_ = false;

@@ -244,8 +244,11 @@ void Engine::Impl::consumePlatformEvents() {
         // now, so the next touch after returning is a fresh one.
         events.cancelActiveTouch(scenes.runningScene());
         if (app) app->onEnterBackground();
+        // After the app paused its music: nothing then feeds the sound device until it returns.
+        audio.suspendOutput();
         break;
       case PlatformEvent::Kind::Foreground:
+        audio.resumeOutput();
         if (app) app->onEnterForeground();
         break;
       case PlatformEvent::Kind::Key:

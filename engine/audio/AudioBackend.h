@@ -29,6 +29,12 @@ class AudioBackend {
   // when the file cannot be loaded or decoded.
   virtual bool playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) = 0;
   virtual void stopAllEffects() = 0;
+
+  // While the app is in the background: the output may close so that nothing runs to feed it.
+  // The music keeps its file, place, volume and pause for resume(); effects that were sounding
+  // are stopped. A call that would sound in between resumes the output first.
+  virtual void suspend() {}
+  virtual void resume() {}
 };
 
 }  // namespace engine

@@ -129,6 +129,9 @@ void AudioEngine::stopAllEffects() {
   impl_->record("stopAllEffects");
 }
 
+void AudioEngine::suspendOutput() { impl_->output().suspend(); }
+void AudioEngine::resumeOutput() { impl_->output().resume(); }
+
 std::vector<AudioJournalEntry> AudioEngine::journal() const {
   return {impl_->journal.begin(), impl_->journal.end()};
 }

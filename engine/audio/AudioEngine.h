@@ -57,6 +57,10 @@ class AudioEngine {
   unsigned playEffect(const std::string& path, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
                       float gain = 1.0f);
   void stopAllEffects();
+  // The app went to the background and came back: see AudioBackend::suspend. Not journalled:
+  // nothing the game asked for.
+  void suspendOutput();
+  void resumeOutput();
 
   // Every call since start or reset, at most the last 2000.
   std::vector<AudioJournalEntry> journal() const;

@@ -9,14 +9,31 @@
 
 namespace engine {
 
+namespace {
 // Mono at a low rate: only whether a file decodes matters, and each decoded sound is freed at once.
-HeadlessAudioBackend::HeadlessAudioBackend() : device_(MixerDevice::open("dummy", 22050, 1)) {}
+std::unique_ptr<MixerDevice> openDummy() { return MixerDevice::open("dummy", 22050, 1); }
+}  // namespace
+
+HeadlessAudioBackend::HeadlessAudioBackend() : device_(openDummy()) {}
 
 HeadlessAudioBackend::~HeadlessAudioBackend() = default;
+
+void HeadlessAudioBackend::suspend() {
+  if (suspended_) return;
+  device_.reset();
+  suspended_ = true;
+}
+
+void HeadlessAudioBackend::resume() {
+  if (!suspended_) return;
+  device_ = openDummy();
+  suspended_ = false;
+}
 
 bool HeadlessAudioBackend::decodes(const std::string& path, const char* kind) {
   auto [it, added] = decoded_.try_emplace(path, false);
   if (!added) return it->second;
+  resume();  // a sound asked for in the background is checked as it would be in front
   if (device_ && std::string_view(kind) == "music") {
     // Music is streamed while it plays, so opening it is what a device does at the start; a
     // full decode of a minute of music would hold up the launch for nothing.

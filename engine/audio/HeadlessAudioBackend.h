@@ -27,11 +27,15 @@ class HeadlessAudioBackend final : public AudioBackend {
   bool isMusicSounding() const override { return true; }
   bool playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) override;
   void stopAllEffects() override {}
+  // The dummy driver's thread consumes silence as a device would: closed in the background.
+  void suspend() override;
+  void resume() override;
 
  private:
   bool decodes(const std::string& path, const char* kind);
 
   std::unique_ptr<MixerDevice> device_;  // null when even the dummy driver is unavailable
+  bool suspended_ = false;
   std::map<std::string, bool> decoded_;
 };
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "engine/base/Log.h"
 
@@ -104,7 +105,15 @@ void SdlWindow::toFrame(int windowX, int windowY, float& x, float& y) const {
 }
 
 bool SdlWindow::waitForEvent(double seconds) {
-  return SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(seconds * 1000))) == 1;
+  // SDL takes whole milliseconds in an int; anything longer than it holds is as good as forever.
+  const int milliseconds = seconds * 1000 < INT_MAX ? std::max(1, static_cast<int>(seconds * 1000)) : -1;
+  return SDL_WaitEventTimeout(nullptr, milliseconds) == 1;
+}
+
+void SdlWindow::wake() {
+  SDL_Event event{};
+  event.type = SDL_USEREVENT;
+  SDL_PushEvent(&event);
 }
 
 std::vector<WindowEvent> SdlWindow::pollEvents() {

@@ -52,8 +52,11 @@ class SdlWindow {
   // cancels it first.
   std::vector<WindowEvent> pollEvents();
   // Returns when an event is queued (true) or after `seconds` (false), whichever comes first;
-  // the event stays queued for pollEvents.
+  // the event stays queued for pollEvents. Infinite seconds: until an event.
   bool waitForEvent(double seconds);
+  // Ends a waitForEvent under way (or the next one) with an event pollEvents passes over.
+  // Callable from any thread while the window lives.
+  void wake();
 
   // The frame's place in the window now: the largest centred rectangle of the frame's aspect.
   WindowRect frameRect() const;

@@ -301,9 +301,13 @@ TEST_F(HostRunTest, StopSignalsEndARunAfterItsFilesAreWritten) {
     const char* name;
     bool window;
     int signal;
+    // Sent to the background before the first frame: the window then waits for input with no
+    // timeout, and only the signal can end that wait.
+    bool background = false;
   };
   for (const Case& c : {Case{"headless", false, SIGTERM}, Case{"headless", false, SIGINT},
-                        Case{"window", true, SIGINT}, Case{"window", true, SIGTERM}}) {
+                        Case{"window", true, SIGINT}, Case{"window", true, SIGTERM},
+                        Case{"window in the background", true, SIGTERM, true}}) {
     SCOPED_TRACE(std::string(c.name) + " " + strsignal(c.signal));
     const fs::path state = dir_ / "state.json", shot = dir_ / "shot.png";
     fs::remove(state);
@@ -315,6 +319,12 @@ TEST_F(HostRunTest, StopSignalsEndARunAfterItsFilesAreWritten) {
       args.erase(args.begin());
       env.insert(env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     }
+    if (c.background) {
+      const fs::path script = dir_ / "background.txt";
+      std::ofstream(script) << "0 background\n";
+      // A frame count, so that the script's last line does not end the run.
+      args.insert(args.end(), {"--script", script.string(), "--frames", "1000000"});
+    }
     const RunResult result = run(args, env, c.signal);
     EXPECT_EQ(result.status, 128 + c.signal) << result.err;
     rapidjson::Document document;
@@ -322,6 +332,7 @@ TEST_F(HostRunTest, StopSignalsEndARunAfterItsFilesAreWritten) {
     ASSERT_TRUE(document.IsObject()) << result.err;
     EXPECT_TRUE(document.HasMember("scene"));
     EXPECT_GT(document["frame"].GetInt(), 0);
+    EXPECT_EQ(document["metrics"]["frameLoopRunning"].GetBool(), !c.background);
     engine::Image image;
     EXPECT_TRUE(image.initWithFile(shot.string()));
     EXPECT_EQ(image.width(), 640);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <rapidjson/document.h>
+#include <SDL.h>
+#include <SDL_mixer.h>
 #include <thread>
 
 #include "engine/app/Engine.h"
@@ -158,6 +160,40 @@ TEST_F(AudioEngineTest, MixerBackendPlaysAndReportsTheSameFailures) {
   EXPECT_FALSE(audio.isMusicPlaying());
   audio.resumeMusic();
   EXPECT_TRUE(audio.isMusicPlaying());
+}
+
+// In the background the device closes, so that SDL's audio thread stops mixing silence; on
+// return the music is back where it was, paused as it was, at its volume, and nothing of this
+// shows in the journal. A sound asked for in between opens the device again.
+TEST_F(AudioEngineTest, MixerBackendClosesInTheBackgroundAndComesBackAsItWas) {
+  auto backend = engine::SdlMixerAudioBackend::create();
+  ASSERT_TRUE(backend);
+  AudioEngine& audio = AudioEngine::instance();
+  audio.setBackend(std::move(backend));
+  audio.setMusicVolume(0.3f);
+  audio.playMusic(tone(), true);
+  audio.pauseMusic();
+  ASSERT_EQ(Mix_SetMusicPosition(0.1), 0);
+  const double place = Mix_GetMusicPosition(nullptr);
+  const size_t journalled = audio.journal().size();
+
+  audio.suspendOutput();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the device and SDL's audio are closed";
+  EXPECT_TRUE(audio.isMusicPaused());
+  audio.resumeOutput();
+  ASSERT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  EXPECT_EQ(Mix_PausedMusic(), 1);
+  EXPECT_EQ(Mix_VolumeMusic(-1), 38);  // 0.3 of 128
+  EXPECT_NEAR(Mix_GetMusicPosition(nullptr), place, 0.03);
+  EXPECT_EQ(audio.journal().size(), journalled);
+  audio.resumeMusic();
+  EXPECT_TRUE(audio.isMusicPlaying());
+
+  audio.suspendOutput();
+  EXPECT_NE(audio.playEffect(tone()), 0u) << "an effect in the background still plays";
+  EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  EXPECT_TRUE(audio.isMusicPlaying());
+  audio.suspendOutput();  // and the backend goes while its device is closed
 }
 
 }  // namespace
