@@ -12,15 +12,6 @@ constexpr float kMargin = 1.0f;
 // Past this share of the frame, one whole rectangle is cheaper than many pieces.
 constexpr double kWholeFrameShare = 0.5;
 
-bool overlaps(const PixelRect& a, const PixelRect& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
-PixelRect unite(const PixelRect& a, const PixelRect& b) {
-  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-  const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
 
 // The pixels `count` vertices can touch, with the slack above, within a frame; the whole frame
 // when a position is not finite, an empty rectangle when they lie outside.
@@ -46,10 +37,129 @@ PixelRect pixelBounds(size_t count, VertexAt vertexAt, int width, int height) {
 
 }  // namespace
 
+// Pixels that changed, kept as spans on a grid of rows (row index, x from, x to), so pieces never
+// overlap and pieces of different rows never merge into one large box.
+class FrameRecord::ChangedPixels {
+ public:
+  // The changed pixels are gathered in rows of `rowHeight` pixels, each row a set of spans: a
+  // thin slanted line then costs a few pixels either side of it in each row.
+  ChangedPixels(int width, int height, int rowHeight)
+      : width_(width), height_(height), rowHeight_(std::max(1, rowHeight)) {}
+
+  void addRect(const PixelRect& r) {
+    if (r.width <= 0 || r.height <= 0) return;
+    for (int row = r.y / rowHeight_; row * rowHeight_ < r.y + r.height; ++row)
+      addSpan(row, r.x, r.x + r.width, r.y, r.y + r.height);
+  }
+
+  // The pixels the triangle can touch, row by row: in each row, the span between the leftmost
+  // and rightmost points of the triangle within the row widened by the slack above, which is
+  // where the pixel centres it covers can lie.
+  void addTriangle(const RenderVertex& a, const RenderVertex& b, const RenderVertex& c) {
+    const RenderVertex* v[3] = {&a, &b, &c};
+    // NaN fails every comparison and so gives the whole frame, which is always safe.
+    const float minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
+    if (!(std::isfinite(a.x) && std::isfinite(b.x) && std::isfinite(c.x) && std::isfinite(minY) &&
+          std::isfinite(maxY))) {
+      addRect({0, 0, width_, height_});
+      return;
+    }
+    const int y0 = static_cast<int>(std::clamp(std::floor(minY - kMargin), 0.0f, float(height_)));
+    const int y1 = static_cast<int>(std::clamp(std::ceil(maxY + kMargin), 0.0f, float(height_)));
+    const float lastRowOfFrame = float((height_ - 1) / rowHeight_);
+    const int firstRow = static_cast<int>(std::clamp(std::floor((minY - kMargin) / rowHeight_), 0.0f, lastRowOfFrame));
+    const int lastRow = static_cast<int>(std::clamp(std::floor((maxY + kMargin) / rowHeight_), 0.0f, lastRowOfFrame));
+    for (int row = firstRow; row <= lastRow; ++row) {
+      // The triangle's x extent within top <= y <= bottom: its corners inside the slice and its
+      // edges' crossings of the slice's two sides.
+      const float top = float(row * rowHeight_) - kMargin, bottom = float((row + 1) * rowHeight_) + kMargin;
+      float left = INFINITY, right = -INFINITY;
+      for (int k = 0; k < 3; ++k) {
+        const RenderVertex& p = *v[k];
+        const RenderVertex& q = *v[(k + 1) % 3];
+        if (p.y >= top && p.y <= bottom) left = std::min(left, p.x), right = std::max(right, p.x);
+        for (float y : {top, bottom}) {
+          if ((p.y < y) != (q.y < y)) {
+            const float x = p.x + (q.x - p.x) * ((y - p.y) / (q.y - p.y));
+            left = std::min(left, x), right = std::max(right, x);
+          }
+        }
+      }
+      if (!(left <= right)) continue;
+      const int x0 = static_cast<int>(std::clamp(std::floor(left - kMargin), 0.0f, float(width_)));
+      const int x1 = static_cast<int>(std::clamp(std::ceil(right + kMargin), 0.0f, float(width_)));
+      if (x1 > x0) addSpan(row, x0, x1, y0, y1);
+    }
+  }
+
+  // Every triangle of a call.
+  void addDraw(const FrameRecord& record, const Draw& draw) {
+    const RenderVertex* vertices = record.vertices_.data() + draw.firstVertex;
+    const uint32_t* indices = record.indices_.data() + draw.firstIndex;
+    for (size_t i = 0; i + 2 < draw.indexCount; i += 3)
+      addTriangle(vertices[indices[i]], vertices[indices[i + 1]], vertices[indices[i + 2]]);
+  }
+
+  // Rectangles that do not overlap: the spans of each row joined where they meet, and a span
+  // carried on down while the rows below have the same one reaching up to it.
+  std::vector<PixelRect> rects() {
+    std::sort(spans_.begin(), spans_.end());
+    std::vector<Span> joined;
+    for (const Span& s : spans_) {
+      Span* last = joined.empty() ? nullptr : &joined.back();
+      if (last && last->row == s.row && s.from <= last->to) {
+        last->to = std::max(last->to, s.to);
+        last->top = std::min(last->top, s.top);
+        last->bottom = std::max(last->bottom, s.bottom);
+      } else {
+        joined.push_back(s);
+      }
+    }
+    std::vector<PixelRect> out;
+    std::vector<size_t> open, stillOpen;  // rectangles of `out` that reach the row above's end
+    for (size_t i = 0; i < joined.size();) {
+      const int row = joined[i].row;
+      stillOpen.clear();
+      for (; i < joined.size() && joined[i].row == row; ++i) {
+        const Span& s = joined[i];
+        auto above = std::find_if(open.begin(), open.end(), [&](size_t k) {
+          return out[k].x == s.from && out[k].x + out[k].width == s.to && out[k].y + out[k].height == s.top;
+        });
+        size_t at = out.size();
+        if (above != open.end()) {
+          at = *above;
+          out[at].height = s.bottom - out[at].y;
+        } else {
+          out.push_back({s.from, s.top, s.to - s.from, s.bottom - s.top});
+        }
+        if (s.bottom == (row + 1) * rowHeight_) stillOpen.push_back(at);
+      }
+      open.swap(stillOpen);
+    }
+    return out;
+  }
+
+ private:
+  struct Span {
+    int row, from, to, top, bottom;  // x from..to, y top..bottom within the row
+    bool operator<(const Span& o) const { return row != o.row ? row < o.row : from < o.from; }
+  };
+  // The part of from..to, y0..y1 that lies in `row`.
+  void addSpan(int row, int from, int to, int y0, int y1) {
+    const int top = std::max(y0, row * rowHeight_), bottom = std::min(y1, (row + 1) * rowHeight_);
+    if (bottom > top && to > from) spans_.push_back({row, from, to, top, bottom});
+  }
+
+  int width_, height_;
+  int rowHeight_;
+  std::vector<Span> spans_;
+};
+
 void FrameRecord::reset(uint8_t r, uint8_t g, uint8_t b) {
   clear_[0] = r;
   clear_[1] = g;
   clear_[2] = b;
+  coveredWhole_ = false;
   vertices_.clear();  // keeps the capacity: frames are alike
   indices_.clear();
   draws_.clear();
@@ -104,14 +214,17 @@ void FrameRecord::dropHidden() {
     draws_.front().firstIndex += cover;
     draws_.front().indexCount -= cover;
     draws_.front().bounds = {0, 0, width_, height_};
+    coveredWhole_ = true;
     return;
   }
 }
 
-void FrameRecord::replay(RenderBackend& backend, const PixelRect* within) const {
+void FrameRecord::replay(RenderBackend& backend, std::span<const PixelRect> clip) const {
+  const auto touches = [](const PixelRect& a, const PixelRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
   for (const Draw& d : draws_) {
-    if (within && (d.bounds.x >= within->x + within->width || within->x >= d.bounds.x + d.bounds.width ||
-                   d.bounds.y >= within->y + within->height || within->y >= d.bounds.y + d.bounds.height))
+    if (!clip.empty() && std::none_of(clip.begin(), clip.end(), [&](const PixelRect& r) { return touches(r, d.bounds); }))
       continue;
     backend.drawTriangles(d.texture, {vertices_.data() + d.firstVertex, d.vertexCount},
                           {indices_.data() + d.firstIndex, d.indexCount});
@@ -138,10 +251,10 @@ bool FrameRecord::sameTriangle(const Draw& mine, size_t t, const FrameRecord& ot
 }
 
 void FrameRecord::changedTriangles(const Draw& mine, const FrameRecord& other, const Draw& theirs,
-                                   std::vector<PixelRect>& rects) const {
+                                   ChangedPixels& pixels) const {
   if (mine.textureSerial != theirs.textureSerial) {
-    rects.push_back(theirs.bounds);
-    rects.push_back(mine.bounds);
+    pixels.addDraw(other, theirs);
+    pixels.addDraw(*this, mine);
     return;
   }
   // A call drawn again with some triangles moved (the finger's line among all the lines): only
@@ -153,21 +266,17 @@ void FrameRecord::changedTriangles(const Draw& mine, const FrameRecord& other, c
   while (tail < mineCount - head && tail < theirCount - head &&
          sameTriangle(mine, mineCount - 1 - tail, other, theirs, theirCount - 1 - tail))
     ++tail;
-  auto addBounds = [&](const FrameRecord& record, const Draw& draw, size_t first, size_t end) {
-    if (first >= end) return;
-    const PixelRect bounds = pixelBounds(
-        (end - first) * 3,
-        [&](size_t k) -> const RenderVertex& {
-          return record.vertices_[draw.firstVertex + record.indices_[draw.firstIndex + first * 3 + k]];
-        },
-        width_, height_);
-    if (bounds.width > 0 && bounds.height > 0) rects.push_back(bounds);
+  auto addTriangles = [&](const FrameRecord& record, const Draw& draw, size_t first, size_t end) {
+    const RenderVertex* vertices = record.vertices_.data() + draw.firstVertex;
+    const uint32_t* indices = record.indices_.data() + draw.firstIndex;
+    for (size_t t = first; t < end; ++t)
+      pixels.addTriangle(vertices[indices[t * 3]], vertices[indices[t * 3 + 1]], vertices[indices[t * 3 + 2]]);
   };
-  addBounds(other, theirs, head, theirCount - tail);
-  addBounds(*this, mine, head, mineCount - tail);
+  addTriangles(other, theirs, head, theirCount - tail);
+  addTriangles(*this, mine, head, mineCount - tail);
 }
 
-std::vector<PixelRect> FrameRecord::changed(const FrameRecord& before, const FrameRecord& after) {
+std::vector<PixelRect> FrameRecord::changed(const FrameRecord& before, const FrameRecord& after, int rowHeight) {
   const PixelRect whole{0, 0, after.width_, after.height_};
   if (before.width_ != after.width_ || before.height_ != after.height_ ||
       std::memcmp(before.clear_, after.clear_, 3) != 0)
@@ -181,31 +290,18 @@ std::vector<PixelRect> FrameRecord::changed(const FrameRecord& before, const Fra
   while (tail < old.size() - head && tail < now.size() - head &&
          after.sameDraw(now[now.size() - 1 - tail], before, old[old.size() - 1 - tail]))
     ++tail;
-  std::vector<PixelRect> rects;
+  ChangedPixels pixels(after.width_, after.height_, rowHeight);
   const size_t oldEnd = old.size() - tail, nowEnd = now.size() - tail;
   if (oldEnd - head == nowEnd - head) {
     for (size_t i = head; i < nowEnd; ++i) {
       if (after.sameDraw(now[i], before, old[i])) continue;
-      after.changedTriangles(now[i], before, old[i], rects);
+      after.changedTriangles(now[i], before, old[i], pixels);
     }
   } else {
-    for (size_t i = head; i < oldEnd; ++i) rects.push_back(old[i].bounds);
-    for (size_t i = head; i < nowEnd; ++i) rects.push_back(now[i].bounds);
+    for (size_t i = head; i < oldEnd; ++i) pixels.addDraw(before, old[i]);
+    for (size_t i = head; i < nowEnd; ++i) pixels.addDraw(after, now[i]);
   }
-  // Overlapping pieces become their union, until none overlap.
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (size_t i = 0; i < rects.size() && !merged; ++i) {
-      for (size_t j = i + 1; j < rects.size(); ++j) {
-        if (overlaps(rects[i], rects[j])) {
-          rects[i] = unite(rects[i], rects[j]);
-          rects.erase(rects.begin() + static_cast<long>(j));
-          merged = true;
-          break;
-        }
-      }
-    }
-  }
+  std::vector<PixelRect> rects = pixels.rects();
   double area = 0;
   for (const PixelRect& r : rects) area += double(r.width) * r.height;
   if (area > kWholeFrameShare * whole.width * whole.height) return {whole};

@@ -28,33 +28,42 @@ class FrameRecord {
   // Drops every call, and every earlier quad of the same call, drawn before the last opaque
   // quad that covers the whole frame: its pixels overwrite theirs.
   void dropHidden();
+  // Whether dropHidden found such a quad: it is then the first thing drawn, and the clear
+  // colour never shows.
+  bool coveredWhole() const { return coveredWhole_; }
 
-  // Draws the recorded calls (after beginFrame, before endFrame) into `backend`; with `within`,
-  // only those that can touch a pixel of it.
-  void replay(RenderBackend& backend, const PixelRect* within = nullptr) const;
+  // Draws the recorded calls (after beginFrame, before endFrame) into `backend`; with `clip`,
+  // only those that can touch a pixel inside one of its rectangles.
+  void replay(RenderBackend& backend, std::span<const PixelRect> clip = {}) const;
 
   const uint8_t* clearColour() const { return clear_; }
   const std::vector<Draw>& draws() const { return draws_; }
 
   // The pixels that differ between two frames of the same size, as rectangles that do not
   // overlap: empty when the frames are alike, the whole frame when most of it changed. Within a
-  // call drawn again, only its triangles that differ count.
-  static std::vector<PixelRect> changed(const FrameRecord& before, const FrameRecord& after);
+  // call drawn again, only its triangles that differ count, and each triangle counts row by row,
+  // so a long slanted line costs a band along it, not its bounding box.
+  // `rowHeight` is the height of those rows: where each piece costs more than its pixels (a GPU
+  // behind it) the frame's height makes them side by side pieces of one row.
+  static constexpr int kRowHeight = 16;
+  static std::vector<PixelRect> changed(const FrameRecord& before, const FrameRecord& after,
+                                        int rowHeight = kRowHeight);
 
  private:
+  class ChangedPixels;
   bool coversFrame(const Draw& draw, size_t quadIndex) const;
   bool sameDraw(const Draw& mine, const FrameRecord& other, const Draw& theirs) const;
   bool sameTriangle(const Draw& mine, size_t t, const FrameRecord& other, const Draw& theirs, size_t u) const;
   // Adds what differs between two versions of one call: the pixels of the triangles that differ,
-  // or both calls' bounds when they sample different textures.
-  void changedTriangles(const Draw& mine, const FrameRecord& other, const Draw& theirs,
-                        std::vector<PixelRect>& rects) const;
+  // or of both calls whole when they sample different textures.
+  void changedTriangles(const Draw& mine, const FrameRecord& other, const Draw& theirs, ChangedPixels& pixels) const;
 
   int width_, height_;
   uint8_t clear_[3] = {0, 0, 0};
   std::vector<RenderVertex> vertices_;
   std::vector<uint32_t> indices_;
   std::vector<Draw> draws_;
+  bool coveredWhole_ = false;
 };
 
 }  // namespace engine

@@ -137,7 +137,8 @@ void SdlRenderBackend::draw(const BackendTexture* texture, std::span<const Rende
 void SdlRenderBackend::drawChanged() {
   drawing_.dropHidden();
   const PixelRect whole{0, 0, frameWidth(), frameHeight()};
-  changed_ = shownValid_ ? FrameRecord::changed(shown_, drawing_) : std::vector<PixelRect>{whole};
+  // One row: each piece is a pass over every call that reaches it, and filling is cheap here.
+  changed_ = shownValid_ ? FrameRecord::changed(shown_, drawing_, frameHeight()) : std::vector<PixelRect>{whole};
   const uint8_t* clear = drawing_.clearColour();
   replaying_ = true;
   for (const PixelRect& rect : changed_) {
@@ -149,7 +150,7 @@ void SdlRenderBackend::drawChanged() {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_RenderFillRect(renderer_, &clip);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    drawing_.replay(*this, &rect);
+    drawing_.replay(*this, {&rect, 1});
   }
   replaying_ = false;
   SDL_RenderSetClipRect(renderer_, nullptr);

@@ -50,10 +50,12 @@ void SurfaceRenderBackend::endFrame() {
   const PixelRect whole{0, 0, frameWidth(), frameHeight()};
   changed_ = shownValid_ ? FrameRecord::changed(shown_, drawing_) : std::vector<PixelRect>{whole};
   if (!changed_.empty()) {
-    pixels_.setClip(changed_ == std::vector<PixelRect>{whole} ? std::vector<PixelRect>{} : changed_);
+    const bool part = changed_ != std::vector<PixelRect>{whole};
+    pixels_.setClip(part ? changed_ : std::vector<PixelRect>{});
     const uint8_t* clear = drawing_.clearColour();
-    pixels_.beginFrame(clear[0], clear[1], clear[2]);
-    drawing_.replay(pixels_);
+    // Under an opaque picture that covers the frame the clear colour never shows.
+    if (!drawing_.coveredWhole()) pixels_.beginFrame(clear[0], clear[1], clear[2]);
+    drawing_.replay(pixels_, part ? std::span<const PixelRect>(changed_) : std::span<const PixelRect>());
     pixels_.endFrame();
     shownValid_ = true;
   }

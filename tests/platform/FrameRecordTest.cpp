@@ -121,14 +121,65 @@ TEST(FrameRecord, RedrawingTheChangedPiecesGivesTheWholeFrame) {
   }
 }
 
-// When the finger moves, only its band is drawn again, not the lines drawn with it in one call.
+// When the finger moves, only its band is drawn again, not the lines drawn with it in one call;
+// and a long slanted line is drawn again along itself, not over its bounding box.
 TEST(FrameRecord, AMovedTriangleOfACallChangesOnlyItsPixels) {
   FrameRecord before(kW, kH), now(kW, kH);
   before.reset(0, 0, 0);
   lines(before, 50);
   now.reset(0, 0, 0);
   lines(now, 57.5f);
-  EXPECT_EQ(FrameRecord::changed(before, now), (std::vector<PixelRect>{{29, 3, 30, 22}}));
+  const std::vector<PixelRect> changed = FrameRecord::changed(before, now);
+  ASSERT_FALSE(changed.empty());
+  for (const PixelRect& r : changed) {
+    // The first band (x 4..30) stays; the finger's band lies in x 29..59, y 3..25.
+    EXPECT_GE(r.x, 29);
+    EXPECT_LE(r.x + r.width, 59);
+    EXPECT_GE(r.y, 3);
+    EXPECT_LE(r.y + r.height, 25);
+  }
+
+  // A line 6 pixels wide across a 640 x 480 frame whose far end moves by 9 pixels, drawn over a
+  // textured background: redrawn on top of the frame before it gives the new frame's pixels,
+  // from a fifth of the area of the two lines' bounding box.
+  constexpr int kBigW = 640, kBigH = 480;
+  SoftwareRenderBackend shown(kBigW, kBigH), whole(kBigW, kBigH);
+  shown.setRetained(true);
+  const Scene scene = makeScene(shown);
+  auto slanted = [&](FrameRecord& frame, float endX) {
+    frame.reset(0, 0, 0);
+    const RenderVertex backdrop[] = {vertex(0, kBigH, 255, 255, 255, 255, 0, 1), vertex(kBigW, kBigH, 255, 255, 255, 255, 1, 1),
+                                     vertex(kBigW, 0, 255, 255, 255, 255, 1, 0), vertex(0, 0, 255, 255, 255, 255, 0, 0)};
+    const uint32_t quadIndices[] = {0, 1, 2, 0, 2, 3};
+    frame.add(scene.opaque.get(), backdrop, quadIndices);
+    const RenderVertex line[] = {vertex(20, 17, 0, 0, 255, 200), vertex(endX, 452, 0, 0, 255, 200),
+                                 vertex(endX - 6, 458, 0, 0, 255, 200), vertex(14, 23, 0, 0, 255, 200)};
+    frame.add(nullptr, line, quadIndices);
+  };
+  FrameRecord first(kBigW, kBigH), second(kBigW, kBigH);
+  slanted(first, 600);
+  slanted(second, 609);
+  first.dropHidden();
+  second.dropHidden();
+  shown.beginFrame(0, 0, 0);
+  first.replay(shown);
+  shown.endFrame();
+  const std::vector<PixelRect> pieces = FrameRecord::changed(first, second);
+  double area = 0;
+  for (const PixelRect& r : pieces) area += double(r.width) * r.height;
+  EXPECT_GT(area, 0);
+  EXPECT_LT(area, (609 - 14 + 2) * (458 - 17 + 2) / 5.0);
+  shown.setClip(pieces);
+  shown.beginFrame(0, 0, 0);
+  second.replay(shown, pieces);
+  shown.endFrame();
+  whole.beginFrame(0, 0, 0);
+  second.replay(whole);
+  whole.endFrame();
+  engine::Image redrawn, drawnWhole;
+  ASSERT_TRUE(shown.readFrame(redrawn));
+  ASSERT_TRUE(whole.readFrame(drawnWhole));
+  EXPECT_TRUE(redrawn.pixels() == drawnWhole.pixels());
 }
 
 TEST(FrameRecord, DropsWhatAnOpaqueFullFrameQuadHides) {
