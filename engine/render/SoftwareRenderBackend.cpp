@@ -263,6 +263,17 @@ void uprightSpan(uint8_t* dst, int count, const SoftwareTexture* texture, Textur
   const uint8_t* row0 = texture->pixels() + size_t(walk.t >> 16) * size_t(w) * 4;
   const uint8_t* row1 = row0 + size_t(w) * 4;
   const uint32_t fy = uint32_t((walk.t >> 8) & 0xff);
+  if (fy == 0 && walk.sStep == 65536 && ((walk.s >> 8) & 0xff) == 0) {
+    // A texel per pixel, each on a pixel centre (a background kept at the size it is drawn):
+    // every weight is 0, so each pixel is its texel, and only one row is read.
+    const uint8_t* from = row0 + size_t(walk.s >> 16) * 4;
+    if (texture->opaque()) {
+      memcpy(dst, from, size_t(count) * 4);
+    } else {
+      for (int i = 0; i < count; ++i) blendPacked(dst + i * 4, loadPixel(from + i * 4));
+    }
+    return;
+  }
   const Lanes8 topWeight = Lanes8{} + uint16_t(256 - fy), bottomWeight = Lanes8{} + uint16_t(fy);
   for (int i = 0; i < count; ++i, dst += 4, walk.s += walk.sStep) {
     const size_t x0 = size_t(walk.s >> 16) * 4;

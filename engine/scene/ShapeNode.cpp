@@ -2,6 +2,7 @@
 #include "engine/scene/ShapeNode.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -56,6 +57,27 @@ void ShapeNode::addBand(Vec2 from, Vec2 to, float width, Color4B color) {
   for (uint32_t i : quad) indices_.push_back(base + i);
 }
 
+namespace {
+
+constexpr int kFewestSegments = 12, kMostSegments = 48;
+
+// The rim of the unit disc in `segments` steps, worked out once per count: the lines' joints
+// are drawn every frame, each a disc.
+const Vec2* unitRim(int segments) {
+  static const auto rims = [] {
+    std::array<std::array<Vec2, kMostSegments>, kMostSegments + 1> all{};
+    for (int n = kFewestSegments; n <= kMostSegments; ++n)
+      for (int i = 0; i < n; ++i) {
+        const double angle = 2.0 * std::numbers::pi * i / n;
+        all[n][i] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+      }
+    return all;
+  }();
+  return rims[segments].data();
+}
+
+}  // namespace
+
 void ShapeNode::drawDisc(Vec2 centre, float radius, Color4F color) {
   if (radius <= 0) return;
   ++discs_;
@@ -63,14 +85,13 @@ void ShapeNode::drawDisc(Vec2 centre, float radius, Color4F color) {
   if (c.a == 0) return;
   // Enough segments that the rim stays smooth at the sizes the game draws (radius 6-8 points
   // at up to 2 pixels per point) without wasting triangles on tiny discs.
-  int segments = std::clamp(static_cast<int>(std::ceil(radius * 2.0f)), 12, 48);
+  int segments = std::clamp(static_cast<int>(std::ceil(radius * 2.0f)), kFewestSegments, kMostSegments);
   auto base = static_cast<uint32_t>(points_.size());
   points_.push_back(centre);
   colors_.push_back(c);
+  const Vec2* rim = unitRim(segments);
   for (int i = 0; i < segments; ++i) {
-    double angle = 2.0 * std::numbers::pi * i / segments;
-    points_.push_back({centre.x + radius * static_cast<float>(std::cos(angle)),
-                       centre.y + radius * static_cast<float>(std::sin(angle))});
+    points_.push_back({centre.x + radius * rim[i].x, centre.y + radius * rim[i].y});
     colors_.push_back(c);
   }
   for (int i = 0; i < segments; ++i) {

@@ -274,6 +274,36 @@ TEST(SoftwareRender, UnderAClipEachPixelIsThePixelOfTheWholeFrame) {
   }
 }
 
+// At its own size with texel centres on pixel centres (a background kept at the size it is
+// drawn) each pixel is its texel: opaque ones as they are, translucent ones blended.
+TEST(SoftwareRender, APictureAtItsOwnSizeShowsItsTexels) {
+  constexpr int kTw = 6, kTh = 3, kX = 2, kY = 1;
+  for (const bool opaque : {true, false}) {
+    std::vector<uint8_t> texels(kTw * kTh * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i * 29 + 3);
+    for (size_t i = 3; i < texels.size(); i += 4) texels[i] = opaque ? 255 : uint8_t(40 + i * 11);
+    SoftwareRenderBackend backend(10, 6);
+    auto texture = backend.createTexture(kTw, kTh, texels.data());
+    backend.beginFrame(0, 0, 0);
+    const RenderVertex quad[] = {vertex(kX, kY + kTh, 255, 255, 255, 255, 0, 1),
+                                 vertex(kX + kTw, kY + kTh, 255, 255, 255, 255, 1, 1),
+                                 vertex(kX + kTw, kY, 255, 255, 255, 255, 1, 0), vertex(kX, kY, 255, 255, 255, 255, 0, 0)};
+    const uint32_t indices[] = {0, 1, 2, 0, 2, 3};
+    backend.drawTriangles(texture.get(), quad, indices);
+    backend.endFrame();
+    engine::Image frame;
+    ASSERT_TRUE(backend.readFrame(frame));
+    for (int y = 0; y < kTh; ++y)
+      for (int x = 0; x < kTw; ++x) {
+        const uint8_t* texel = &texels[(size_t(y) * kTw + x) * 4];
+        const uint8_t* shown = &frame.pixels()[(size_t(y + kY) * 10 + x + kX) * 4];
+        for (int k = 0; k < 3; ++k)
+          EXPECT_EQ(shown[k], std::lround(texel[k] * texel[3] / 255.0)) << x << "," << y << (opaque ? " opaque" : "");
+        EXPECT_EQ(shown[3], 255);
+      }
+  }
+}
+
 TEST(SoftwareRender, ReadFrameGivesTheLastFinishedFrame) {
   SoftwareRenderBackend backend(3, 2);
   backend.beginFrame(10, 20, 30);
