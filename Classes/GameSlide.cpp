@@ -33,7 +33,9 @@ bool GameSlide::initWithType(PictureName type) {
 }
 
 void GameSlide::prefetchNextPicture() {
-  const int next = Settings::peekNextPictureNumber();
+  // Without decoding ahead, the deck is left to be built when it is dealt from.
+  if (!engine::TextureCache::instance().prefetching()) return;
+  const int next = Settings::prepareNextPictureNumber();
   if (next < 0) return;
   if (const CatalogueEntry* entry = catalogueEntry(static_cast<PictureName>(next))) {
     engine::TextureCache::instance().prefetch(entry->backgroundPath);

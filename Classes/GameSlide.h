@@ -50,7 +50,8 @@ class GameSlide : public engine::RefCounted {
   // Null for a value outside 0 .. 134.
   static const CatalogueEntry* catalogueEntry(PictureName type);
 
-  // Starts decoding the pictures of the next deal ahead of time, when the deck says which.
+  // Starts decoding the pictures of the next deal ahead of time when pictures are decoded
+  // ahead; a deck used up (or never dealt, on a first start) is shuffled now for it.
   static void prefetchNextPicture();
   // The background asset of the next deal; empty when the deck does not say.
   static std::string nextBackgroundPath();

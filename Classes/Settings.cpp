@@ -48,22 +48,30 @@ std::vector<int> Settings::buildShuffledDeck() {
   return deck;
 }
 
-int Settings::getCurrentPictureNumber() {
-  KeyValueStore& store = KeyValueStore::instance();
-  std::vector<int> deck = Utils::getArrayFromString(store.getString(kShuffleArrayKey, ""), ',');
+namespace {
+
+// The stored deck, or an empty one when none is stored or it holds a value that names no picture.
+std::vector<int> storedDeck() {
+  std::vector<int> deck = Utils::getArrayFromString(KeyValueStore::instance().getString(Settings::kShuffleArrayKey, ""), ',');
   for (int value : deck) {
     // No loader exists for such a value; dealing it would leave the page without a picture.
     if (value < 0 || value >= GameSlide::kPictureCount) {
       ENGINE_LOGE("Settings", "stored deck holds %d, which names no picture; dealing a new deck", value);
-      deck.clear();
-      break;
+      return {};
     }
   }
+  return deck;
+}
+
+}  // namespace
+
+int Settings::getCurrentPictureNumber() {
+  std::vector<int> deck = storedDeck();
   if (deck.empty()) deck = buildShuffledDeck();
 
   std::vector<int> rest(deck.begin() + 1, deck.end());
   if (rest.empty()) {
-    store.setString(kShuffleArrayKey, "");
+    KeyValueStore::instance().setString(kShuffleArrayKey, "");
   } else {
     saveShuffleArray(std::move(rest));
   }
@@ -76,9 +84,21 @@ int Settings::peekNextPictureNumber() {
   return deck.front();
 }
 
+int Settings::prepareNextPictureNumber() {
+  std::vector<int> deck = storedDeck();
+  if (deck.empty()) {
+    deck = buildShuffledDeck();
+    saveShuffleArray(deck);
+  }
+  return deck.front();
+}
+
 void Settings::saveShuffleArray(std::vector<int> deck) {
   if (!ENGINE_CHECK(!deck.empty(), "saveShuffleArray: the deck must not be empty")) return;
   std::string text = dotgame::to_string(deck.front());
-  for (size_t i = 1; i < deck.size(); ++i) text += "," + dotgame::to_string(deck[i]);
+  for (size_t i = 1; i < deck.size(); ++i) {
+    text += ',';
+    text += dotgame::to_string(deck[i]);
+  }
   KeyValueStore::instance().setString(kShuffleArrayKey, text);
 }

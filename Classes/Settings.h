@@ -36,6 +36,9 @@ class Settings {
   // The value the next getCurrentPictureNumber() will deal, without dealing it; -1 when the
   // stored deck is used up or damaged (that deal shuffles a new one).
   static int peekNextPictureNumber();
+  // The same, where the deck used up or damaged is replaced by a fresh shuffle now (and stored),
+  // so that the next deal is known ahead and can be decoded before it is dealt.
+  static int prepareNextPictureNumber();
   // Stores `deck` as "3,0,12"; it must not be empty.
   static void saveShuffleArray(std::vector<int> deck);
   // The four groups in group order, shuffled with a generator seeded from the calendar time.

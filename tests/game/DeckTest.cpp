@@ -70,3 +70,23 @@ TEST_F(Deck, aStoredValueThatNamesNoPictureStartsANewDeck) {
     EXPECT_NE(journalLines("Settings").find("names no picture"), std::string::npos);
   }
 }
+
+// Looking ahead at the next deal (to decode it before it is dealt) shuffles a deck that is used
+// up or damaged and stores it, and the deal then takes that very deck; a stored deck is left as
+// it is.
+TEST_F(Deck, preparingTheNextDealStoresTheDeckItDealsFrom) {
+  struct Case {
+    const char* stored;
+    int next;
+    size_t left;  // entries stored after the deal
+  };
+  const int ufo = static_cast<int>(GameSlide::PictureName::Ufo);
+  const Case cases[] = {{"", ufo, 133}, {"200,5", ufo, 133}, {"27,51", 27, 1}};
+  for (const Case& c : cases) {
+    storeDeck(c.stored);
+    EXPECT_EQ(Settings::prepareNextPictureNumber(), c.next) << c.stored;
+    EXPECT_EQ(Settings::peekNextPictureNumber(), c.next) << c.stored;
+    EXPECT_EQ(Settings::getCurrentPictureNumber(), c.next) << c.stored;
+    EXPECT_EQ(Utils::getArrayFromString(storedDeck(), ',').size(), c.left) << c.stored;
+  }
+}
