@@ -194,7 +194,10 @@ test('the page loads, the splash gives way to the play scene and the picture is 
   assert.equal(picture.opacity, 255, 'the finished picture has faded in');
   assert.ok(picture.tappable, 'the finished picture answers taps');
   const spoken = effects(state);
-  assert.ok(spoken.some((f) => f.endsWith(`/${picture.soundName}.mp3`)), `the name ${picture.soundName} was spoken (${spoken.slice(-3)})`);
+  // Three of the pictures have no spoken name (the ladle, the lake, the pipe): they say nothing.
+  if (picture.soundName) {
+    assert.ok(spoken.some((f) => f.endsWith(`/${picture.soundName}.mp3`)), `the name ${picture.soundName} was spoken (${spoken.slice(-3)})`);
+  }
   assert.ok(spoken.some((f) => f.endsWith('click_01.mp3')), 'the dots clicked');
   await page.screenshot(path.join(artifacts, '2-revealed.png'));
   assert.deepEqual(page.exceptions, []);
