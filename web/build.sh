@@ -18,7 +18,11 @@ fi
 # DOTGAME_WEB_GTEST_PREFIX (web/check.sh sets it): the tree also holds the unit suites for node.
 unit=()
 if [ -n "${DOTGAME_WEB_GTEST_PREFIX:-}" ]; then unit=(-DDOTGAME_WEB_GTEST_PREFIX="$DOTGAME_WEB_GTEST_PREFIX"); fi
-emcmake cmake -S . -B build-web -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=MinSizeRel -DDOTGAME_WERROR=ON \
+# The size-minded configuration (its logs as before), compiled -O2 rather than -Os: emscripten's
+# -Os also stops inlining, which made decoding the splash a third slower before the first frame,
+# and the gzipped program is no larger.
+emcmake cmake -S . -B build-web -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=MinSizeRel \
+  -DCMAKE_CXX_FLAGS_MINSIZEREL="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_MINSIZEREL="-O2 -DNDEBUG" -DDOTGAME_WERROR=ON \
   -DDOTGAME_WEB_PREFIX="$prefix" -DDOTGAME_ASSETS_DIR="$assets" "${unit[@]}" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/web/deps/node-emulator.sh" >/dev/null
 cmake --build build-web -j "$jobs"
