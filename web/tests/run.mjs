@@ -208,6 +208,12 @@ test('no frame runs while nothing moves; the next pulse, a touch and tracing wak
   const page = await browser.newPage();
   let state = await openGame(page, server.url + '?nosw');
   const frames = () => page.evaluate('Module._dotgame_frame_count()');
+  // A file fetched ahead wakes the loop when it arrives (the music starts on a frame): the idle
+  // checks wait until nothing is on its way.
+  const quiet = () => page.waitFor(`(() => { const a = Module.dotgameAssets;
+    return a.fetched.includes('sounds/background_music.mp3') && a.running === 0 && a.queue.length === 0 && a.later.length === 0; })()`,
+    { what: 'the files fetched ahead', timeout: 30000 });
+  await quiet();
   // Between two bursts of dot 1's pulse nothing moves: the loop sleeps until the next one.
   await page.waitFor('Module._dotgame_seconds_until_frame_needed() > 0.5', { what: 'a pause between two pulses' });
   const asleep = await frames();
@@ -241,17 +247,17 @@ test('no frame runs while nothing moves; the next pulse, a touch and tracing wak
     const a = activeScreen(s);
     return a && a.gameFinished && dotsOf(a).length === 0 && a.runningActions === 0;
   }, 'the finished picture at rest', 20000);
+  await quiet();
   await page.waitFor('Module._dotgame_seconds_until_frame_needed() === Infinity', { what: 'nothing scheduled' });
   const still = await frames();
   await sleep(1000);
   assert.equal(await frames(), still, 'the frame counter stood still over a second of idle');
-  // A tap on the finished picture wakes the loop: the name is spoken again and the picture pulses.
+  // A tap on the finished picture wakes the loop: the picture pulses (and says its name, if it has one).
   const picture = nodesOf(activeScreen(state), 'MainImage')[0];
-  const spokenBefore = effects(state).length;
   await tap(page, state, picture.worldPosition);
-  state = await waitForState(page, (s) => effects(s).length > spokenBefore, 'the name spoken again after idle');
+  state = await waitForState(page, (s) => nodesOf(activeScreen(s), 'MainImage')[0].runningActions > 0, 'the picture pulsing after idle');
   assert.ok((await frames()) > still, 'the tap ran frames');
-  assert.ok(effects(state).at(-1).endsWith(`/${picture.soundName}.mp3`));
+  if (picture.soundName) assert.ok(effects(state).at(-1).endsWith(`/${picture.soundName}.mp3`), 'the name said again');
   assert.deepEqual(page.exceptions, []);
   await page.close();
 });
