@@ -2,7 +2,9 @@
 // fresh tabs, with where the time went), the bytes downloaded before the first picture is
 // playable, the gzipped sizes of the files, the frames and CPU of the idle play screen, and the
 // engine's frame cost and WebGL calls while a finger traces.
-//   node --experimental-websocket web/tests/bench.mjs --site build-web/site [--runs 7]
+//   node --experimental-websocket web/tests/bench.mjs --site build-web/site [--runs 7] [--baseline DIR]
+// With --baseline (another build of the site, such as the commit before a change) every figure
+// is measured for both in the same browser, the first frames taking turns run by run.
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -12,23 +14,28 @@ import { startServer } from '../serve.mjs';
 const args = process.argv.slice(2);
 const option = (name, fallback) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : fallback; };
 const site = path.resolve(option('--site', 'build-web/site'));
+const baseline = option('--baseline', '') ? path.resolve(option('--baseline', '')) : null;
+const sites = baseline ? [site, baseline] : [site];
+const label = (dir) => (baseline ? (dir === site ? '[site] ' : '[baseline] ') : '');
 const runs = Number(option('--runs', 7));
 const median = (values) => { const v = [...values].sort((a, b) => a - b); return v[Math.floor(v.length / 2)]; };
 const kb = (bytes) => `${(bytes / 1024).toFixed(0)} KB`;
 
-for (const file of ['dotgame.wasm', 'dotgame.js', 'dotgame.data']) {
-  const raw = fs.readFileSync(path.join(site, file));
-  console.log(`${file}: ${kb(raw.length)}, gzip -9 ${kb(zlib.gzipSync(raw, { level: 9 }).length)}`);
+for (const dir of sites) {
+  for (const file of ['dotgame.wasm', 'dotgame.js', 'dotgame.data']) {
+    const raw = fs.readFileSync(path.join(dir, file));
+    console.log(`${label(dir)}${file}: ${kb(raw.length)}, gzip -9 ${kb(zlib.gzipSync(raw, { level: 9 }).length)}`);
+  }
 }
 
-const server = await startServer({ root: site });
+const servers = new Map();
+for (const dir of sites) servers.set(dir, await startServer({ root: dir }));
 const browser = await Browser.launch();
 try {
-  const firstFrames = [];
-  const beforePlay = [];
-  const requestsBeforePlay = [];
-  const stages = new Map();  // stage -> times after navigation (ms), one per run
-  for (let i = 0; i < runs; ++i) {
+  const runsOf = new Map(sites.map((dir) => [dir, { firstFrames: [], beforePlay: [], requestsBeforePlay: [], stages: new Map() }]));
+  for (let i = 0; i < runs * sites.length; ++i) {
+    const dir = sites[i % sites.length], server = servers.get(dir);
+    const { firstFrames, beforePlay, requestsBeforePlay, stages } = runsOf.get(dir);  // stages: stage -> ms after navigation, one per run
     const page = await browser.newPage();
     await page.send('Network.setCacheDisabled', { cacheDisabled: true });
     await page.navigate(server.url + '?nosw');
@@ -51,14 +58,17 @@ try {
     requestsBeforePlay.push(page.requests.length);
     await page.close();
   }
-  console.log(`first frame after navigation: median ${median(firstFrames).toFixed(0)} ms of ${runs} (${firstFrames.map((v) => v.toFixed(0)).join(', ')})`);
-  const order = [...stages.entries()].sort((a, b) => median(a[1]) - median(b[1]));
-  console.log('where the time to the first frame goes (median ms after navigation, each stage on its own):');
-  for (const [stage, times] of order) console.log(`  ${stage.padEnd(20)} ${median(times).toFixed(0).padStart(5)}`);
-  console.log(`downloaded before the first picture is playable (on the wire, gzip): median ${kb(median(beforePlay))} in ${median(requestsBeforePlay)} requests`);
-  const assets = fs.readdirSync(path.join(site, 'assets'), { recursive: true }).filter((f) => fs.statSync(path.join(site, 'assets', f)).isFile());
-  const onDemand = assets.reduce((sum, f) => sum + fs.statSync(path.join(site, 'assets', f)).size, 0);
-  console.log(`fetched on demand or ahead: ${assets.length} files, ${kb(onDemand)}`);
+  for (const dir of sites) {
+    const { firstFrames, beforePlay, requestsBeforePlay, stages } = runsOf.get(dir);
+    console.log(`${label(dir)}first frame after navigation: median ${median(firstFrames).toFixed(0)} ms of ${runs} (${firstFrames.map((v) => v.toFixed(0)).join(', ')})`);
+    const order = [...stages.entries()].sort((a, b) => median(a[1]) - median(b[1]));
+    console.log(`${label(dir)}where the time to the first frame goes (median ms after navigation, each stage on its own):`);
+    for (const [stage, times] of order) console.log(`  ${stage.padEnd(20)} ${median(times).toFixed(0).padStart(5)}`);
+    console.log(`${label(dir)}downloaded before the first picture is playable (on the wire, gzip): median ${kb(median(beforePlay))} in ${median(requestsBeforePlay)} requests`);
+    const assets = fs.readdirSync(path.join(dir, 'assets'), { recursive: true }).filter((f) => fs.statSync(path.join(dir, 'assets', f)).isFile());
+    const onDemand = assets.reduce((sum, f) => sum + fs.statSync(path.join(dir, 'assets', f)).size, 0);
+    console.log(`${label(dir)}fetched on demand or ahead: ${assets.length} files, ${kb(onDemand)}`);
+  }
 
   // The play screen left alone for six seconds (two of dot 1's pulses): the frames the engine
   // ran, and the CPU time of the browser's processes (summed by kind: the tab's renderer, the
@@ -70,59 +80,62 @@ try {
     return sums;
   };
   const idleSeconds = 6;
-  let page = await browser.newPage();
-  await page.navigate(server.url + '?nosw');
-  await page.waitFor('window.dotgameFirstFrameMs', { timeout: 120000 });
-  await sleep(4500);
-  const framesBefore = await page.evaluate('Module._dotgame_frame_count()');
-  const cpuBefore = await cpuByKind();
-  await sleep(idleSeconds * 1000);
-  const cpuAfter = await cpuByKind();
-  const idleFrames = (await page.evaluate('Module._dotgame_frame_count()')) - framesBefore;
-  const share = (kind) => `${kind} ${(((cpuAfter[kind] || 0) - (cpuBefore[kind] || 0)) / idleSeconds * 100).toFixed(1)} %`;
-  const total = Object.keys(cpuAfter).reduce((sum, k) => sum + cpuAfter[k] - (cpuBefore[k] || 0), 0);
-  console.log(`idle play screen over ${idleSeconds} s: ${idleFrames} engine frames; CPU of a core: ${share('renderer')}, ${share('GPU')}, ${share('browser')}, all ${(total / idleSeconds * 100).toFixed(1)} %`);
+  let page;
+  for (const dir of sites) {
+    page = await browser.newPage();
+    await page.navigate(servers.get(dir).url + '?nosw');
+    await page.waitFor('window.dotgameFirstFrameMs', { timeout: 120000 });
+    await sleep(4500);
+    const framesBefore = await page.evaluate('Module._dotgame_frame_count()');
+    const cpuBefore = await cpuByKind();
+    await sleep(idleSeconds * 1000);
+    const cpuAfter = await cpuByKind();
+    const idleFrames = (await page.evaluate('Module._dotgame_frame_count()')) - framesBefore;
+    const share = (kind) => `${kind} ${(((cpuAfter[kind] || 0) - (cpuBefore[kind] || 0)) / idleSeconds * 100).toFixed(1)} %`;
+    const total = Object.keys(cpuAfter).reduce((sum, k) => sum + cpuAfter[k] - (cpuBefore[k] || 0), 0);
+    console.log(`${label(dir)}idle play screen over ${idleSeconds} s: ${idleFrames} engine frames; CPU of a core: ${share('renderer')}, ${share('GPU')}, ${share('browser')}, all ${(total / idleSeconds * 100).toFixed(1)} %`);
 
-  // Frame cost while tracing: a finger moving across the screen for two seconds.
-  const trace = async (target) => {
-    await target.evaluate('Module.UTF8ToString(Module._dotgame_frame_costs())');
-    await target.touch('touchStart', 300, 400);
-    const started = Date.now();
-    for (let i = 0; Date.now() - started < 2000; ++i) {
-      await target.touch('touchMove', 300 + (i * 7) % 800, 400 + Math.sin(i / 10) * 200);
-      await sleep(16);
-    }
-    const costs = await target.evaluate('Module.UTF8ToString(Module._dotgame_frame_costs())');
-    await target.touch('touchEnd', 300, 400);
-    return costs;
-  };
-  const show = (text) => { const [mean, max, count] = text.split(',').map(Number); return `mean ${mean.toFixed(2)} ms, max ${max.toFixed(2)} ms over ${count} frames`; };
-  console.log(`engine frame cost, tracing: ${show(await trace(page))}`);
-  await page.close();
-
-  // The WebGL calls a traced frame makes, counted on a page of its own (counting slows them).
-  page = await browser.newPage();
-  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `(() => {
-    window.dotgameGlCalls = {};
-    for (const P of [WebGLRenderingContext.prototype, WebGL2RenderingContext.prototype]) {
-      for (const name of Object.getOwnPropertyNames(P)) {
-        const d = Object.getOwnPropertyDescriptor(P, name);
-        if (name === 'constructor' || typeof d.value !== 'function') continue;
-        const call = d.value;
-        P[name] = function (...a) { dotgameGlCalls[name] = (dotgameGlCalls[name] || 0) + 1; return call.apply(this, a); };
+    // Frame cost while tracing: a finger moving across the screen for two seconds.
+    const trace = async (target) => {
+      await target.evaluate('Module.UTF8ToString(Module._dotgame_frame_costs())');
+      await target.touch('touchStart', 300, 400);
+      const started = Date.now();
+      for (let i = 0; Date.now() - started < 2000; ++i) {
+        await target.touch('touchMove', 300 + (i * 7) % 800, 400 + Math.sin(i / 10) * 200);
+        await sleep(16);
       }
-    } })()` });
-  await page.navigate(server.url + '?nosw');
-  await page.waitFor('window.dotgameFirstFrameMs', { timeout: 120000 });
-  await sleep(4500);
-  await page.evaluate('window.dotgameGlCalls = {}');
-  const counted = Number((await trace(page)).split(',')[2]);
-  const calls = await page.evaluate('window.dotgameGlCalls');
-  const perFrame = Object.entries(calls).sort((a, b) => b[1] - a[1]).map(([name, n]) => `${name} ${(n / counted).toFixed(1)}`);
-  const all = Object.values(calls).reduce((a, b) => a + b, 0) / counted;
-  console.log(`WebGL calls per traced frame: ${all.toFixed(0)} (${perFrame.join(', ')})`);
-  await page.close();
+      const costs = await target.evaluate('Module.UTF8ToString(Module._dotgame_frame_costs())');
+      await target.touch('touchEnd', 300, 400);
+      return costs;
+    };
+    const show = (text) => { const [mean, max, count] = text.split(',').map(Number); return `mean ${mean.toFixed(2)} ms, max ${max.toFixed(2)} ms over ${count} frames`; };
+    console.log(`${label(dir)}engine frame cost, tracing: ${show(await trace(page))}`);
+    await page.close();
+
+    // The WebGL calls a traced frame makes, counted on a page of its own (counting slows them).
+    page = await browser.newPage();
+    await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `(() => {
+      window.dotgameGlCalls = {};
+      for (const P of [WebGLRenderingContext.prototype, WebGL2RenderingContext.prototype]) {
+        for (const name of Object.getOwnPropertyNames(P)) {
+          const d = Object.getOwnPropertyDescriptor(P, name);
+          if (name === 'constructor' || typeof d.value !== 'function') continue;
+          const call = d.value;
+          P[name] = function (...a) { dotgameGlCalls[name] = (dotgameGlCalls[name] || 0) + 1; return call.apply(this, a); };
+        }
+      } })()` });
+    await page.navigate(servers.get(dir).url + '?nosw');
+    await page.waitFor('window.dotgameFirstFrameMs', { timeout: 120000 });
+    await sleep(4500);
+    await page.evaluate('window.dotgameGlCalls = {}');
+    const counted = Number((await trace(page)).split(',')[2]);
+    const calls = await page.evaluate('window.dotgameGlCalls');
+    const perFrame = Object.entries(calls).sort((a, b) => b[1] - a[1]).map(([name, n]) => `${name} ${(n / counted).toFixed(1)}`);
+    const all = Object.values(calls).reduce((a, b) => a + b, 0) / counted;
+    console.log(`${label(dir)}WebGL calls per traced frame: ${all.toFixed(0)} (${perFrame.join(', ')})`);
+    await page.close();
+  }
 } finally {
   await browser.close();
-  server.server.close();
+  for (const server of servers.values()) server.server.close();
 }
