@@ -1,6 +1,7 @@
 #include "engine/app/SceneManager.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
@@ -9,6 +10,9 @@
 #include "engine/scene/SlideInTransition.h"
 
 namespace engine {
+
+SceneManager::SceneManager() = default;
+SceneManager::~SceneManager() = default;
 
 void SceneManager::attachDrawingView(RenderBackend* backend) { backend_ = backend; }
 
@@ -71,70 +75,56 @@ void SceneManager::endProgram() {
 void SceneManager::runFirstScene(Scene* scene) {
   if (!ENGINE_CHECK(scene != nullptr, "runFirstScene: the scene is null")) return;
   if (!ENGINE_CHECK(running_ == nullptr, "runFirstScene: a scene runs already; use replaceScene")) return;
-  scene->retain();
   switchTo(scene);
 }
 
 void SceneManager::replaceScene(Scene* scene) {
   if (!ENGINE_CHECK(scene != nullptr, "replaceScene: the scene is null")) return;
-  scene->retain();
-  if (pending_) pending_->release();  // the later request wins
-  pending_ = scene;
+  pending_ = scene;  // the later request wins
 }
 
-bool SceneManager::isTransitionRunning() const { return dynamic_cast<SlideInTransition*>(running_) != nullptr; }
+bool SceneManager::isTransitionRunning() const { return dynamic_cast<SlideInTransition*>(running_.get()) != nullptr; }
 
 void SceneManager::applyPendingScene() {
-  if (auto* transition = dynamic_cast<SlideInTransition*>(running_); transition && transition->isFinished()) {
-    running_ = transition->finish();
-    transition->cleanup();
-    transition->release();
+  if (auto* transition = dynamic_cast<SlideInTransition*>(running_.get()); transition && transition->isFinished()) {
+    endTransition(*transition);
   }
-  if (pending_) {
-    Scene* next = pending_;
-    pending_ = nullptr;
-    switchTo(next);
-  }
+  // Taken out first: entering the next scene may already ask for another.
+  if (pending_) switchTo(std::move(pending_));
 }
 
-void SceneManager::switchTo(Scene* scene) {
-  EventDispatcher::instance().cancelActiveTouch(running_);
+void SceneManager::endTransition(SlideInTransition& transition) {
+  Ref<Scene> ended = std::exchange(running_, transition.finish());
+  transition.cleanup();
+}  // the transition goes with `ended`
+
+void SceneManager::switchTo(Ref<Scene> scene) {
+  EventDispatcher::instance().cancelActiveTouch(running_.get());
   // A slide that is still under way ends at once: the new change starts from its result.
-  if (auto* sliding = dynamic_cast<SlideInTransition*>(running_)) {
-    running_ = sliding->finish();
-    sliding->cleanup();
-    sliding->release();
-  }
-  if (auto* transition = dynamic_cast<SlideInTransition*>(scene)) {
-    transition->begin(running_);  // adopts the old scene with its own reference
-    if (running_) running_->release();
-    running_ = transition;
+  if (auto* sliding = dynamic_cast<SlideInTransition*>(running_.get())) endTransition(*sliding);
+  if (auto* transition = dynamic_cast<SlideInTransition*>(scene.get())) {
+    transition->begin(running_.get());  // adopts the old scene with its own reference
+    running_ = std::move(scene);
     transition->onEnter();
     return;
   }
-  Scene* old = running_;
-  running_ = scene;
+  Scene* entering = scene.get();
+  Ref<Scene> old = std::exchange(running_, std::move(scene));
   if (old) {
     old->onExit();
     old->cleanup();
   }
-  scene->onEnter();
-  if (old) old->release();
+  entering->onEnter();
 }
 
 void SceneManager::shutdown() {
-  EventDispatcher::instance().cancelActiveTouch(running_);
-  if (pending_) {
-    pending_->release();
-    pending_ = nullptr;
-  }
-  if (running_) {
-    Scene* old = running_;
-    running_ = nullptr;
+  EventDispatcher::instance().cancelActiveTouch(running_.get());
+  pending_ = nullptr;
+  if (Ref<Scene> old = std::move(running_)) {
     if (old->isRunning()) old->onExit();
     old->cleanup();
-    old->release();
   }
+  pending_ = nullptr;  // one asked for while the last scene left
   backend_ = nullptr;
   title_.clear();
   design_ = {};

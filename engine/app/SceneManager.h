@@ -8,6 +8,7 @@
 // pixel and the visible size is the frame size.
 #include <string>
 
+#include "engine/base/Ref.h"
 #include "engine/math/Size.h"
 #include "engine/render/DisplayMetrics.h"
 #include "engine/math/Vec2.h"
@@ -16,12 +17,18 @@ namespace engine {
 
 class RenderBackend;
 class Scene;
+class SlideInTransition;
 
 enum class ResolutionPolicy { FixedHeight };
 
 class SceneManager {
  public:
   static SceneManager& instance();
+
+  SceneManager();
+  ~SceneManager();
+  SceneManager(const SceneManager&) = delete;
+  SceneManager& operator=(const SceneManager&) = delete;
 
   // --- Drawing view -----------------------------------------------------------------------
   // The host attaches the render backend it drew with (null detaches).
@@ -74,7 +81,7 @@ class SceneManager {
   // anything else switches at once (the old scene leaves and is cleaned up).
   void replaceScene(Scene* scene);
   // The scene being drawn (a transition while one runs); null before the first.
-  Scene* runningScene() const { return running_; }
+  Scene* runningScene() const { return running_.get(); }
   bool isTransitionRunning() const;
   // False while a transition runs: touches are then dropped.
   bool isInputEnabled() const { return !isTransitionRunning(); }
@@ -85,7 +92,9 @@ class SceneManager {
   void shutdown();
 
  private:
-  void switchTo(Scene* scene);
+  void switchTo(Ref<Scene> scene);
+  // Cuts the running slide short: its incoming scene runs, and the transition is let go.
+  void endTransition(SlideInTransition& transition);
 
   RenderBackend* backend_ = nullptr;
   std::string title_;
@@ -95,8 +104,8 @@ class SceneManager {
   double frameInterval_ = 1.0 / 60.0;
   bool loopRunning_ = true;
   bool ended_ = false;
-  Scene* running_ = nullptr;  // retained
-  Scene* pending_ = nullptr;  // retained
+  Ref<Scene> running_;
+  Ref<Scene> pending_;
 };
 
 }  // namespace engine

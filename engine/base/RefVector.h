@@ -42,6 +42,17 @@ class RefVector {
     item->retain();
     items_.push_back(item);
   }
+  // Inserts before the item at `index` (size() appends); null is refused.
+  void insert(size_t index, T* item) {
+    if (!item) return;
+    item->retain();
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), item);
+  }
+  // Reorders the items by `less`, keeping equal ones in the order they were in.
+  template <typename Less>
+  void stableSort(Less less) {
+    std::stable_sort(items_.begin(), items_.end(), less);
+  }
   // Removes the first occurrence, if any.
   void erase(T* item) {
     auto it = std::find(items_.begin(), items_.end(), item);
@@ -64,6 +75,8 @@ class RefVector {
   T* back() const { return items_.back(); }
   bool contains(const T* item) const { return std::find(items_.begin(), items_.end(), item) != items_.end(); }
 
+  // The plain pointers, in order; the array still holds them. Valid until the array changes.
+  const std::vector<T*>& items() const { return items_; }
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
 

@@ -49,12 +49,8 @@ Node::~Node() {
   ActionManager::instance().removeAllActions(this);
   Scheduler::instance().unscheduleAll(this);
   EventDispatcher::instance().removeListenersForNode(this);
-  std::vector<Node*> children;
-  children.swap(children_);
-  for (Node* child : children) {
-    child->parent_ = nullptr;
-    child->release();
-  }
+  for (Node* child : children_) child->parent_ = nullptr;
+  children_.clear();
 }
 
 bool Node::init() { return true; }
@@ -65,7 +61,6 @@ void Node::addChild(Node* child, int zOrder, int tag) {
   if (!ENGINE_CHECK(child != nullptr, "addChild: the child is null")) return;
   if (!ENGINE_CHECK(child->parent_ == nullptr, "addChild: the child already has a parent; remove it first")) return;
   if (!ENGINE_CHECK(child != this, "addChild: a node cannot be its own child")) return;
-  child->retain();
   child->zOrder_ = zOrder;
   child->tag_ = tag;
   child->parent_ = this;
@@ -78,12 +73,11 @@ void Node::insertChild(Node* child) {
   auto it = std::upper_bound(children_.begin(), children_.end(), child, [](const Node* a, const Node* b) {
     return drawsBefore(a, a->arrival_, b, b->arrival_);
   });
-  children_.insert(it, child);
+  children_.insert(static_cast<size_t>(it - children_.begin()), child);
 }
 
 void Node::sortChildren() {
-  std::stable_sort(children_.begin(), children_.end(),
-                   [](const Node* a, const Node* b) { return drawsBefore(a, a->arrival_, b, b->arrival_); });
+  children_.stableSort([](const Node* a, const Node* b) { return drawsBefore(a, a->arrival_, b, b->arrival_); });
 }
 
 void Node::setLocalZOrder(int zOrder) {
@@ -102,15 +96,15 @@ void Node::removeChild(Node* child, bool cleanup) {
 }
 
 void Node::removeChildNow(Node* child, bool cleanup) {
-  auto it = std::find(children_.begin(), children_.end(), child);
-  if (it == children_.end()) return;
+  if (!children_.contains(child)) return;
+  // Held through the removal: the child's onExit or cleanup may take it out of the list itself.
+  Ref<Node> removing(child);
   // Leave the running scene and stop first, while the child is still whole, then let go.
   if (child->running_) child->onExit();
   if (cleanup) child->cleanup();
-  it = std::find(children_.begin(), children_.end(), child);  // onExit may have changed the list
-  if (it != children_.end()) children_.erase(it);
+  if (child->parent_ != this) return;  // it left this list already, on its way out
   child->parent_ = nullptr;
-  child->release();
+  children_.erase(child);
 }
 
 void Node::processDeferredRemovals() {
@@ -125,11 +119,11 @@ void Node::processDeferredRemovals() {
 }
 
 Ref<Node> Node::detachChild(Node* child) {
-  auto it = std::find(children_.begin(), children_.end(), child);
-  if (it == children_.end()) return nullptr;
-  children_.erase(it);
+  if (!children_.contains(child)) return nullptr;
+  Ref<Node> detached(child);
   child->parent_ = nullptr;
-  return Ref<Node>::adopt(child);
+  children_.erase(child);
+  return detached;
 }
 
 void Node::removeChildByTag(int tag, bool cleanup) {
@@ -137,7 +131,7 @@ void Node::removeChildByTag(int tag, bool cleanup) {
 }
 
 void Node::removeAllChildren(bool cleanup) {
-  std::vector<Node*> snapshot = children_;
+  std::vector<Node*> snapshot = children_.items();
   for (Node* child : snapshot) removeChild(child, cleanup);
 }
 
@@ -194,14 +188,14 @@ bool Node::hitTest(Vec2 scenePoint, HitBox box) const {
 void Node::onEnter() {
   running_ = true;
   // A snapshot: an onEnter override may add or remove children.
-  std::vector<Node*> snapshot = children_;
+  std::vector<Node*> snapshot = children_.items();
   for (Node* child : snapshot) {
     if (child->parent_ == this && !child->running_) child->onEnter();
   }
 }
 
 void Node::onExit() {
-  std::vector<Node*> snapshot = children_;
+  std::vector<Node*> snapshot = children_.items();
   for (Node* child : snapshot) {
     if (child->parent_ == this && child->running_) child->onExit();
   }
@@ -212,7 +206,7 @@ void Node::cleanup() {
   stopAllActions();
   unscheduleAllCallbacks();
   EventDispatcher::instance().removeListenersForNode(this);
-  std::vector<Node*> snapshot = children_;
+  std::vector<Node*> snapshot = children_.items();
   for (Node* child : snapshot) child->cleanup();
 }
 

@@ -19,6 +19,7 @@
 #include "engine/base/Hooks.h"
 #include "engine/base/Ref.h"
 #include "engine/base/RefCounted.h"
+#include "engine/base/RefVector.h"
 #include "engine/math/AffineTransform.h"
 #include "engine/math/Color3B.h"
 #include "engine/math/Rect.h"
@@ -57,7 +58,7 @@ class Node : public RefCounted {
   // The first child (in drawing order) with the tag; null when none.
   Node* childByTag(int tag) const;
   // In drawing order.
-  const std::vector<Node*>& children() const { return children_; }
+  const std::vector<Node*>& children() const { return children_.items(); }
   Node* parent() const { return parent_; }
 
   int localZOrder() const { return zOrder_; }
@@ -198,7 +199,7 @@ class Node : public RefCounted {
   void sortChildren();
   void removeChildNow(Node* child, bool cleanup);
 
-  std::vector<Node*> children_;
+  RefVector<Node> children_;  // each child held once, for as long as it is in the list
   Node* parent_ = nullptr;
   int zOrder_ = 0;
   unsigned long arrival_ = 0;  // insertion order, for the stable order within one z

@@ -65,7 +65,7 @@ void SlideInTransition::cleanup() {
   for (Node* child : std::vector<Node*>(children())) child->cleanup();
 }
 
-Scene* SlideInTransition::finish() {
+Ref<Scene> SlideInTransition::finish() {
   stopAllActions();
   if (outgoing_) {
     Ref<Node> child = detachChild(outgoing_.get());
@@ -83,7 +83,7 @@ Scene* SlideInTransition::finish() {
   incoming->setPosition(0, 0);
   incoming->setLocalZOrder(0);  // a scene root again, not the upper of two children
   setRunningFlag(false);
-  return incoming.take();  // still running, and the caller now holds the reference
+  return incoming;
 }
 
 void SlideInTransition::writeStateFields(JsonWriter& writer) const {

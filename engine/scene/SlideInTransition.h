@@ -27,9 +27,9 @@ class SlideInTransition : public Scene {
 
   // Scene manager use: starts the slide over `outgoing` (null when there was no scene).
   void begin(Scene* outgoing);
-  // Scene manager use: hands the incoming scene out (the caller takes its reference), lets the
-  // outgoing one leave and clean up.
-  Scene* finish();
+  // Scene manager use: hands the incoming scene out, still running, with the reference this
+  // transition held; lets the outgoing one leave and clean up.
+  Ref<Scene> finish();
 
   void onEnter() override;
   void onExit() override;

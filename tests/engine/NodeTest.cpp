@@ -262,6 +262,32 @@ TEST_F(EngineFixture, RemovalDuringDrawWaitsForTheFrameEnd) {
   EXPECT_EQ(scene_->children().size(), 1u);
 }
 
+// A child that takes itself out of its parent while it leaves (its onExit removes it) is
+// removed once: its parent lets go of it exactly once, however the removal began.
+TEST_F(EngineFixture, AChildThatRemovesItselfWhileLeavingIsReleasedOnce) {
+  struct LeavesAlone : Counted {
+    void onExit() override {
+      Counted::onExit();
+      removeFromParent();
+    }
+  };
+  const int errorsBefore = engine::logErrorCount();
+  for (bool cleanup : {true, false}) {
+    SCOPED_TRACE(cleanup ? "with cleanup" : "without cleanup");
+    int before = Counted::alive;
+    auto* child = new LeavesAlone();
+    child->autorelease();
+    scene_->addChild(child);
+    step();  // only the scene holds it now
+    ASSERT_EQ(child->referenceCount(), 1);
+    child->removeFromParent(cleanup);
+    EXPECT_EQ(Counted::alive, before);
+    EXPECT_TRUE(scene_->children().empty());
+    step();
+  }
+  EXPECT_EQ(engine::logErrorCount(), errorsBefore) << "no release without a matching retain";
+}
+
 TEST(NodeNameTest, ClassNameIsTheMostDerivedWithoutNamespaces) {
   engine::Engine engine;
   Node* plain = Node::create();

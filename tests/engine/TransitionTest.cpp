@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,27 @@ using engine::Scene;
 using engine::SceneManager;
 using engine::SlideFrom;
 using engine::SlideInTransition;
+
+// Counts live instances, so a scene the manager holds on to, or lets go of twice, shows.
+class CountedScene : public Scene {
+ public:
+  static inline int alive = 0;
+  static CountedScene* create() {
+    auto* scene = new CountedScene();
+    scene->init();
+    scene->autorelease();
+    return scene;
+  }
+  std::function<void()> onLeave;
+  void onExit() override {
+    Scene::onExit();
+    if (onLeave) onLeave();
+  }
+
+ protected:
+  CountedScene() { ++alive; }
+  ~CountedScene() override { --alive; }
+};
 
 class TransitionTest : public EngineFixture {
  protected:
@@ -88,6 +110,38 @@ TEST_F(TransitionTest, ASlideStartedDuringAnotherLeavesTheFirstSceneWhereTheFirs
     step(12);
     EXPECT_EQ(SceneManager::instance().runningScene(), last);
     EXPECT_EQ(last->position().x, 0);
+  }
+}
+
+// However scene changes overlap, each scene is let go of exactly once, by the end of the run.
+TEST_F(TransitionTest, EveryReplacedSceneIsReleasedOnce) {
+  auto replace = [](Scene* scene) { SceneManager::instance().replaceScene(scene); };
+  auto slideTo = [](Scene* scene) { return SlideInTransition::create(0.2f, scene, SlideFrom::Right); };
+  struct Case {
+    const char* name;
+    std::function<void()> play;
+  };
+  const std::vector<Case> cases = {
+      {"two requests in one frame", [&] { replace(CountedScene::create()); replace(CountedScene::create()); step(); }},
+      {"a plain change in the middle of a slide",
+       [&] { replace(slideTo(CountedScene::create())); step(4); replace(CountedScene::create()); step(2); }},
+      {"a slide in the middle of a slide",
+       [&] { replace(slideTo(CountedScene::create())); step(4); replace(slideTo(CountedScene::create())); step(20); }},
+      {"a slide that ends", [&] { replace(slideTo(CountedScene::create())); step(20); }},
+      {"a request while the last scene leaves at the end of the run",
+       [&] {
+         CountedScene* last = CountedScene::create();
+         last->onLeave = [&] { replace(CountedScene::create()); };
+         replace(last);
+         step();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeEngine(1366, 768);
+    c.play();
+    engine_.reset();
+    EXPECT_EQ(CountedScene::alive, 0);
   }
 }
 
