@@ -24,6 +24,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/RenderQueue.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneGraphContext.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/storage/KeyValueStore.h"
 #include "engine/text/BitmapFont.h"
@@ -58,6 +59,8 @@ struct Engine::Impl {
     webViews.backend = std::move(table.webView);
   }
 
+  // First, so it is current before any service speaks and until the last one has gone.
+  LogContext log;
   AppIdentity identity;
   std::unique_ptr<RenderBackend> renderer;
   HookRegistry hooks;
@@ -75,6 +78,7 @@ struct Engine::Impl {
   Scheduler scheduler;
   ActionManager actions;
   EventDispatcher events;
+  SceneGraphContext sceneGraph;
   SceneManager scenes;
   std::map<const void*, std::shared_ptr<void>> runSlots;
 
@@ -138,8 +142,6 @@ Engine::~Engine() {
   // still reach a service that outlives it.
   impl_.reset();
   currentEngine = nullptr;
-  logClearJournal();  // the next run's state starts without this one's lines
-  logSetTime(0);
 }
 
 Engine* Engine::current() { return currentEngine; }
@@ -178,6 +180,7 @@ PlatformState& PlatformState::instance() { return Engine::running().impl().platf
 WebViewRegistry& WebViewRegistry::instance() { return Engine::running().impl().webViews; }
 BitmapFontCache& BitmapFontCache::instance() { return Engine::running().impl().bitmapFonts; }
 SystemFontCache& SystemFontCache::instance() { return Engine::running().impl().systemFonts; }
+SceneGraphContext& SceneGraphContext::instance() { return Engine::running().impl().sceneGraph; }
 
 std::shared_ptr<void>& Engine::runSlot(const void* key) { return impl_->runSlots[key]; }
 

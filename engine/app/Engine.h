@@ -1,10 +1,11 @@
 #pragma once
 // One run of the engine: the context that owns everything the run needs (the scene manager,
 // scheduler, action manager, event dispatcher, auto-release pool, texture cache, font caches,
-// notification hub, file system, key-value store, audio, HTTP client, web views, clocks) and the
-// platform's Backends. Constructing an Engine makes a fresh world and makes it the current one,
-// which every `X::instance()` accessor forwards to; destroying it takes the whole world down,
-// so nothing of one run is seen by the next. One Engine exists at a time.
+// notification hub, file system, key-value store, audio, HTTP client, web views, clocks, the log
+// and the node tree's bookkeeping) and the platform's Backends. Constructing an Engine makes a
+// fresh world and makes it the current one, which every `X::instance()` accessor (and the log)
+// forwards to; destroying it takes the whole world down, so nothing of one run is seen by the
+// next. One Engine exists at a time.
 //
 // The host (desktop window or headless driver) makes the Engine, lets the game's entry
 // function create the Application, calls launch(), then queues input and life-cycle events and

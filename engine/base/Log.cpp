@@ -4,13 +4,11 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 namespace engine {
-namespace {
 
-constexpr size_t kJournalLimit = 2000;
-
-struct LogState {
+struct LogContext::State {
   std::mutex mutex;
   std::deque<LogRecord> journal;
   int errors = 0;
@@ -23,12 +21,40 @@ struct LogState {
   double time = 0;
 };
 
-LogState& state() {
-  static LogState s;  // never destroyed before late loggers: function-local static
+namespace {
+
+constexpr size_t kJournalLimit = 2000;
+
+// The process's own log, current while no engine exists: a tool, the host before and after its
+// run, the tests of the lower layers.
+LogContext::State& processLog() {
+  static LogContext::State s;  // never destroyed before late loggers: function-local static
   return s;
 }
 
+// Read by any thread that logs; changed only on the main thread while no other one logs.
+std::atomic<LogContext::State*> currentLog{nullptr};
+
+LogContext::State& state() {
+  LogContext::State* current = currentLog.load(std::memory_order_acquire);
+  return current ? *current : processLog();
+}
+
 }  // namespace
+
+LogContext::LogContext() : state_(std::make_unique<State>()), previous_(currentLog.load(std::memory_order_acquire)) {
+  State& before = previous_ ? *previous_ : processLog();
+  {
+    std::lock_guard<std::mutex> lock(before.mutex);
+    state_->echo = before.echo;
+    state_->minimum = before.minimum;
+    state_->journal.swap(before.journal);
+    state_->errors = std::exchange(before.errors, 0);
+  }
+  currentLog.store(state_.get(), std::memory_order_release);
+}
+
+LogContext::~LogContext() { currentLog.store(previous_, std::memory_order_release); }
 
 const char* logPriorityLetter(LogPriority priority) {
   switch (priority) {
@@ -51,7 +77,7 @@ LogSilence::~LogSilence() { --silenced; }
 
 void logWriteV(LogPriority priority, const char* tag, const char* format, va_list args) {
   if (silenced) return;
-  LogState& s = state();
+  LogContext::State& s = state();
   char buffer[1024];
   vsnprintf(buffer, sizeof buffer, format, args);
   std::lock_guard<std::mutex> lock(s.mutex);

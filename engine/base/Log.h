@@ -5,6 +5,7 @@
 // any thread (the HTTP worker logs through it).
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,29 @@ class LogSilence {
   ~LogSilence();
   LogSilence(const LogSilence&) = delete;
   LogSilence& operator=(const LogSilence&) = delete;
+};
+
+// One log: its settings (the minimum priority, the echo to standard error), the frame time its
+// records are stamped with, its journal and its count of errors. The process has one of its
+// own; each Engine owns another and makes it the current log while it exists, so no two runs
+// share lines or settings. Lines go to the current log, and the functions below act on it.
+class LogContext {
+ public:
+  // Becomes the current log. It starts with the settings of the log that was current and takes
+  // over the lines that one holds, so a run's journal begins with what its host wrote while
+  // setting it up. Main thread, while no other thread logs.
+  LogContext();
+  // The log that was current before is current again, with the settings it had. Every thread
+  // that logs into this one must have ended.
+  ~LogContext();
+  LogContext(const LogContext&) = delete;
+  LogContext& operator=(const LogContext&) = delete;
+
+  struct State;  // in Log.cpp
+
+ private:
+  std::unique_ptr<State> state_;
+  State* previous_;  // null: the process's own
 };
 
 // Lines below this priority are dropped (default Debug; Release builds default to Info).

@@ -13,24 +13,11 @@
 #include "engine/base/StateWriting.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/scene/RenderQueue.h"
+#include "engine/scene/SceneGraphContext.h"
 #include "engine/scheduler/Scheduler.h"
 
 namespace engine {
 namespace {
-
-unsigned long nextArrival = 1;
-// Non-zero while a tree is being drawn: removals then wait for the end of the frame, so the
-// visit never walks a child list that shrinks under it.
-int visitDepth = 0;
-
-struct DeferredRemoval {
-  Ref<Node> child;  // until carried out
-  bool cleanup;
-};
-std::vector<DeferredRemoval>& deferredRemovals() {
-  static std::vector<DeferredRemoval> list;
-  return list;
-}
 
 bool drawsBefore(const Node* a, unsigned long arrivalA, const Node* b, unsigned long arrivalB) {
   if (a->localZOrder() != b->localZOrder()) return a->localZOrder() < b->localZOrder();
@@ -69,7 +56,7 @@ void Node::addChild(Node* child, int zOrder, int tag) {
 }
 
 void Node::insertChild(Node* child) {
-  child->arrival_ = nextArrival++;
+  child->arrival_ = SceneGraphContext::instance().nextArrival++;
   auto it = std::upper_bound(children_.begin(), children_.end(), child, [](const Node* a, const Node* b) {
     return drawsBefore(a, a->arrival_, b, b->arrival_);
   });
@@ -88,8 +75,8 @@ void Node::setLocalZOrder(int zOrder) {
 
 void Node::removeChild(Node* child, bool cleanup) {
   if (!child || child->parent_ != this) return;
-  if (visitDepth > 0) {
-    deferredRemovals().push_back({child, cleanup});
+  if (SceneGraphContext& graph = SceneGraphContext::instance(); graph.drawing > 0) {
+    graph.deferredRemovals.push_back({child, cleanup});
     return;
   }
   removeChildNow(child, cleanup);
@@ -108,9 +95,10 @@ void Node::removeChildNow(Node* child, bool cleanup) {
 }
 
 void Node::processDeferredRemovals() {
-  while (!deferredRemovals().empty()) {
-    std::vector<DeferredRemoval> batch;
-    batch.swap(deferredRemovals());
+  SceneGraphContext& graph = SceneGraphContext::instance();
+  while (!graph.deferredRemovals.empty()) {
+    std::vector<SceneGraphContext::DeferredRemoval> batch;
+    batch.swap(graph.deferredRemovals);
     for (auto& removal : batch) {
       Ref<Node> child = std::move(removal.child);  // let go of each as soon as it is carried out
       if (child->parent_) child->parent_->removeChildNow(child.get(), removal.cleanup);
@@ -242,18 +230,23 @@ bool Node::isScheduled(const std::string& key) const { return Scheduler::instanc
 void Node::draw(RenderQueue& queue) { (void)queue; }
 
 void Node::visit(RenderQueue& queue, const AffineTransform& parentToPixels, float parentOpacity) {
+  SceneGraphContext& graph = SceneGraphContext::instance();
+  ++graph.drawing;
+  visitTree(queue, parentToPixels, parentOpacity);
+  --graph.drawing;
+}
+
+void Node::visitTree(RenderQueue& queue, const AffineTransform& parentToPixels, float parentOpacity) {
   if (!visible_) return;
-  ++visitDepth;
   AffineTransform toPixels = parentToPixels * nodeToParentTransform();
   float opacity = parentOpacity * static_cast<float>(opacity_) / 255.0f;
   // Indexed, re-reading the size: a draw override may add children (they are drawn from now
   // on); removals wait until the frame ends.
   size_t i = 0;
-  for (; i < children_.size() && children_[i]->zOrder_ < 0; ++i) children_[i]->visit(queue, toPixels, opacity);
+  for (; i < children_.size() && children_[i]->zOrder_ < 0; ++i) children_[i]->visitTree(queue, toPixels, opacity);
   queue.setNodeState(toPixels, opacity);
   draw(queue);
-  for (; i < children_.size(); ++i) children_[i]->visit(queue, toPixels, opacity);
-  --visitDepth;
+  for (; i < children_.size(); ++i) children_[i]->visitTree(queue, toPixels, opacity);
 }
 
 std::string Node::className() const {

@@ -198,6 +198,8 @@ class Node : public RefCounted {
   void insertChild(Node* child);
   void sortChildren();
   void removeChildNow(Node* child, bool cleanup);
+  // visit() without marking the tree as being drawn, which visit() does once for the subtree.
+  void visitTree(RenderQueue& queue, const AffineTransform& parentToPixels, float parentOpacity);
 
   RefVector<Node> children_;  // each child held once, for as long as it is in the list
   Node* parent_ = nullptr;

@@ -125,5 +125,31 @@ TEST_F(EngineContextTest, FrameStartHooksRemovedDuringAPassDoNotRun) {
   EXPECT_EQ(calls, (std::vector<std::string>{"first", "first", "added"}));
 }
 
+// Each run has a log of its own: what it sets and writes stays with it, and the next run starts
+// from the process's settings. A run's journal begins with what the host wrote while setting it up.
+TEST_F(EngineContextTest, EachRunKeepsItsOwnLogSettingsAndLines) {
+  auto messages = [] {
+    std::vector<std::string> lines;
+    for (const engine::LogRecord& record : engine::logJournal()) lines.push_back(record.message);
+    return lines;
+  };
+  engine::logClearJournal();
+  ENGINE_LOGI("host", "setting up");
+  auto first = start();
+  EXPECT_EQ(messages(), (std::vector<std::string>{"setting up"}));
+  engine::logSetMinimumPriority(engine::LogPriority::Error);
+  ENGINE_LOGW("game", "below the run's minimum");
+  EXPECT_EQ(messages(), (std::vector<std::string>{"setting up"}));
+  first->frame(1.0 / 60);
+  first.reset();
+
+  EXPECT_TRUE(messages().empty()) << "the run's lines went with it";
+  ENGINE_LOGD("host", "between the runs");
+  EXPECT_EQ(messages(), (std::vector<std::string>{"between the runs"})) << "the first run's minimum stayed with it";
+  auto second = start();
+  ENGINE_LOGD("game", "in the second run");
+  EXPECT_EQ(messages(), (std::vector<std::string>{"between the runs", "in the second run"}));
+}
+
 }  // namespace
 }  // namespace enginetest
