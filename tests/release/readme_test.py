@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""The README's script example does what the README says: it taps dot 1 of the first picture.
+"""The README says what the game does: its script example taps dot 1 of the first picture, its
+list of the host's options is the one `--help` prints, and its links into BENCHMARKS.md lead to
+sections that are there.
 
 Usage: readme_test.py README GAME ASSET_ROOT. Takes the script (the block that starts
 "# tap.txt") and the command that runs it from the README, runs them with a fresh data
@@ -51,6 +53,28 @@ class ReadmeExample(unittest.TestCase):
         marked = {dot["number"]: dot["marked"] for dot in dots(state["scene"])}
         self.assertTrue(marked.get(1), f"dot 1 not marked: {marked}")
         self.assertEqual([n for n, m in marked.items() if m and n != 1], [])
+
+
+    def test_the_options_are_those_the_help_lists(self):
+        with open(README, encoding="utf-8") as file:
+            text = file.read()
+        block = re.search(r"^## The host's options\n\n```\n(.*?)```", text, re.S | re.M)
+        self.assertIsNotNone(block, "no options block in the README")
+        ran = subprocess.run([GAME, "--help"], capture_output=True, text=True, timeout=60)
+        self.assertEqual(ran.returncode, 0, ran.stderr)
+        options = lambda lines: [line for line in lines.splitlines() if line.startswith("  -")]
+        self.assertEqual(options(block.group(1)), options(ran.stdout))
+
+    def test_links_into_the_benchmarks_lead_to_their_sections(self):
+        with open(README, encoding="utf-8") as file:
+            text = file.read()
+        with open(os.path.join(os.path.dirname(README), "BENCHMARKS.md"), encoding="utf-8") as file:
+            headings = re.findall(r"^#+ (.*)$", file.read(), re.M)
+        # The anchors a Markdown viewer makes: lower case, punctuation dropped, spaces as hyphens.
+        anchors = {re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-") for heading in headings}
+        links = re.findall(r"BENCHMARKS\.md#([^)\s]+)", text)
+        self.assertNotEqual(links, [], "the README links to no section of BENCHMARKS.md")
+        self.assertEqual([link for link in links if link not in anchors], [])
 
 
 if __name__ == "__main__":
