@@ -28,8 +28,8 @@ void dotgame_android_app_init(void* env);
 const char* dotgame_upcoming_assets(void);
 int web_assets_install(const char* root, const char* indexPath);
 void web_assets_ahead(const char* list);
-int web_window_width();
-int web_window_height();
+int web_frame_width();
+int web_frame_height();
 void web_language(char* buffer, int size);
 void web_watch_back();
 void web_watch_input();
@@ -84,9 +84,10 @@ bool WebHost::start() {
   if (!BrowserStore::install(kWritableDir, kStoreFile)) ENGINE_LOGW(kTag, "settings last for this visit only");
 
   // The game lays itself out once, for a landscape screen at least 4:3 wide: the window's long
-  // side across, its short side up, no taller than 3/4 of the width. The canvas keeps that
-  // size; the page scales it to fit the window, whichever way the tablet is held.
-  int width = web_window_width(), height = web_window_height();
+  // side across, its short side up, no taller than 3/4 of the width, in the device's pixels
+  // (the page chooses them). The canvas keeps that size; the page scales it to fit the window,
+  // whichever way the tablet is held.
+  int width = web_frame_width(), height = web_frame_height();
   // The page's canvas is the one display; naming it keeps the desktop's display probe away.
   setenv("SDL_VIDEODRIVER", "emscripten", 0);
   if (width < 64 || height < 64) width = 1280, height = 768;

@@ -290,9 +290,10 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('mousemove', function (e) { if (e.buttons) wake(); }, options);
   },
 
-  // The size of the browser's window in CSS pixels.
-  web_window_width: function () { return window.innerWidth | 0; },
-  web_window_height: function () { return window.innerHeight | 0; },
+  // The frame's size in the device's pixels, as the page chose it for its window (0 when the
+  // page chose none).
+  web_frame_width: function () { return Module.dotgameFrame ? Module.dotgameFrame[0] | 0 : 0; },
+  web_frame_height: function () { return Module.dotgameFrame ? Module.dotgameFrame[1] | 0 : 0; },
 
   // The browser's preferred language, as the game's locale.
   web_language: function (bufferPtr, size) {

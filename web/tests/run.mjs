@@ -440,6 +440,48 @@ test('held upright or in a window of another shape, the whole picture shows, cen
   }
 });
 
+test('on a high-density screen the frame is drawn at the device pixels (up to 2 a CSS pixel), shown one to one, and touches hit the dots', async () => {
+  // A 1024 x 768 tablet: at 3 the frame stops at 2 a CSS pixel.
+  for (const [ratio, drawn] of [[1, 1], [2, 2], [3, 2]]) {
+    const page = await browser.newPage();
+    await page.send('Emulation.setDeviceMetricsOverride', { width: 1024, height: 768, deviceScaleFactor: ratio, mobile: true });
+    const state = await openGame(page, server.url + '?nosw');
+    const box = await page.evaluate(`(() => { const r = Module.canvas.getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height, pixels: [Module.canvas.width, Module.canvas.height] }; })()`);
+    assert.deepEqual(box.pixels, [1024 * drawn, 768 * drawn], `at ${ratio}: the canvas's pixels`);
+    assert.deepEqual(state.metrics.frameSize, box.pixels, `at ${ratio}: the game's frame is the canvas`);
+    assert.deepEqual([box.left, box.top, box.width, box.height], [0, 0, 1024, 768], `at ${ratio}: the canvas fills the window`);
+    // The screenshot is the device's pixels; where those are the canvas's, it shows the canvas's
+    // own pixels unresampled (the dot's pulse may differ between the two moments).
+    const { data } = await page.send('Page.captureScreenshot', { format: 'png' });
+    fs.writeFileSync(path.join(artifacts, `11-ratio-${ratio}.png`), Buffer.from(data, 'base64'));
+    const compared = await page.evaluate(`(async () => {
+      const shot = new Image();
+      shot.src = 'data:image/png;base64,${data}';
+      await shot.decode();
+      const pixelsOf = (source, w, h) => { const c = document.createElement('canvas'); c.width = w; c.height = h;
+        const g = c.getContext('2d'); g.imageSmoothingEnabled = false; g.drawImage(source, 0, 0, w, h); return g.getImageData(0, 0, w, h).data; };
+      const w = Module.canvas.width, h = Module.canvas.height;
+      const a = pixelsOf(shot, w, h), b = pixelsOf(Module.canvas, w, h);
+      let differing = 0;
+      for (let i = 0; i < a.length; i += 4) {
+        if (Math.abs(a[i] - b[i]) + Math.abs(a[i + 1] - b[i + 1]) + Math.abs(a[i + 2] - b[i + 2]) > 24) ++differing;
+      }
+      return { size: [shot.naturalWidth, shot.naturalHeight], differing: differing / (w * h) }; })()`);
+    assert.deepEqual(compared.size, [1024 * ratio, 768 * ratio], `at ${ratio}: the screenshot's size`);
+    if (ratio === drawn) assert.ok(compared.differing < 0.003, `at ${ratio}: the screen shows the canvas's pixels (${(compared.differing * 100).toFixed(2)} % differ)`);
+    // The scene's points through the frame's pixels to the page's CSS pixels.
+    const scale = (box.pixels[1] / state.metrics.visibleSize[1]) * (box.width / box.pixels[0]);
+    const dots = dotsOf(activeScreen(state)).map(({ worldPosition: [x, y] }) => [box.left + x * scale, box.top + box.height - y * scale]);
+    await page.touch('touchStart', ...dots[0]);
+    await waitForState(page, (s) => dotsOf(activeScreen(s))[0].marked, `at ${ratio}: dot 1 marked by a touch`);
+    await page.touch('touchMove', ...dots[1]);
+    await waitForState(page, (s) => dotsOf(activeScreen(s))[1].marked, `at ${ratio}: dot 2 marked by the moving finger`);
+    await page.touch('touchEnd', ...dots[1]);
+    await page.close();
+  }
+});
+
 test('a hidden tab pauses the music and a shown one resumes it', async () => {
   const page = await browser.newPage();
   let state = await openGame(page, server.url + '?nosw');
