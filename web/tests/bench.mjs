@@ -2,9 +2,10 @@
 // fresh tabs, with where the time went), the bytes downloaded before the first picture is
 // playable, the gzipped sizes of the files, the frames and CPU of the idle play screen, and the
 // engine's frame cost and WebGL calls while a finger traces.
-//   node --experimental-websocket web/tests/bench.mjs --site build-web/site [--runs 7] [--baseline DIR]
+//   node --experimental-websocket web/tests/bench.mjs --site build-web/site [--runs 7] [--baseline DIR] [--ratio 2]
 // With --baseline (another build of the site, such as the commit before a change) every figure
-// is measured for both in the same browser, the first frames taking turns run by run.
+// is measured for both in the same browser, the first frames taking turns run by run. --ratio is
+// the device pixels a CSS pixel of the 1366 x 768 window (1 unless given).
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -18,6 +19,7 @@ const baseline = option('--baseline', '') ? path.resolve(option('--baseline', ''
 const sites = baseline ? [site, baseline] : [site];
 const label = (dir) => (baseline ? (dir === site ? '[site] ' : '[baseline] ') : '');
 const runs = Number(option('--runs', 7));
+const ratio = Number(option('--ratio', 1));
 const median = (values) => { const v = [...values].sort((a, b) => a - b); return v[Math.floor(v.length / 2)]; };
 const kb = (bytes) => `${(bytes / 1024).toFixed(0)} KB`;
 
@@ -31,12 +33,17 @@ for (const dir of sites) {
 const servers = new Map();
 for (const dir of sites) servers.set(dir, await startServer({ root: dir }));
 const browser = await Browser.launch();
+const newPage = async () => {
+  const page = await browser.newPage();
+  if (ratio !== 1) await page.send('Emulation.setDeviceMetricsOverride', { width: 1366, height: 768, deviceScaleFactor: ratio, mobile: false });
+  return page;
+};
 try {
   const runsOf = new Map(sites.map((dir) => [dir, { firstFrames: [], beforePlay: [], requestsBeforePlay: [], stages: new Map() }]));
   for (let i = 0; i < runs * sites.length; ++i) {
     const dir = sites[i % sites.length], server = servers.get(dir);
     const { firstFrames, beforePlay, requestsBeforePlay, stages } = runsOf.get(dir);  // stages: stage -> ms after navigation, one per run
-    const page = await browser.newPage();
+    const page = await newPage();
     await page.send('Network.setCacheDisabled', { cacheDisabled: true });
     await page.navigate(server.url + '?nosw');
     firstFrames.push(await page.waitFor('window.dotgameFirstFrameMs', { timeout: 120000 }));
@@ -82,9 +89,10 @@ try {
   const idleSeconds = 6;
   let page;
   for (const dir of sites) {
-    page = await browser.newPage();
+    page = await newPage();
     await page.navigate(servers.get(dir).url + '?nosw');
     await page.waitFor('window.dotgameFirstFrameMs', { timeout: 120000 });
+    console.log(`${label(dir)}canvas at ratio ${ratio}: ${await page.evaluate('Module.canvas.width + " x " + Module.canvas.height')} pixels`);
     await sleep(4500);
     const framesBefore = await page.evaluate('Module._dotgame_frame_count()');
     const cpuBefore = await cpuByKind();
@@ -113,7 +121,7 @@ try {
     await page.close();
 
     // The WebGL calls a traced frame makes, counted on a page of its own (counting slows them).
-    page = await browser.newPage();
+    page = await newPage();
     await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `(() => {
       window.dotgameGlCalls = {};
       for (const P of [WebGLRenderingContext.prototype, WebGL2RenderingContext.prototype]) {
