@@ -440,7 +440,7 @@ test('held upright or in a window of another shape, the whole picture shows, cen
   }
 });
 
-test('on a high-density screen the frame is drawn at the device pixels (up to 2 a CSS pixel), shown one to one, and touches hit the dots', async () => {
+test('on a high-density screen the frame is drawn at the device pixels (up to 2 a CSS pixel), shown one to one, and touches and the mouse hit the dots', async () => {
   // A 1024 x 768 tablet: at 3 the frame stops at 2 a CSS pixel.
   for (const [ratio, drawn] of [[1, 1], [2, 2], [3, 2]]) {
     const page = await browser.newPage();
@@ -478,6 +478,11 @@ test('on a high-density screen the frame is drawn at the device pixels (up to 2 
     await page.touch('touchMove', ...dots[1]);
     await waitForState(page, (s) => dotsOf(activeScreen(s))[1].marked, `at ${ratio}: dot 2 marked by the moving finger`);
     await page.touch('touchEnd', ...dots[1]);
+    // The mouse goes on from dot 2 to dot 3.
+    await page.mouse('mousePressed', ...dots[1]);
+    await page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: dots[2][0], y: dots[2][1], button: 'left', buttons: 1 });
+    await waitForState(page, (s) => dotsOf(activeScreen(s))[2].marked, `at ${ratio}: dot 3 marked by the mouse`);
+    await page.mouse('mouseReleased', ...dots[2]);
     await page.close();
   }
 });
