@@ -128,9 +128,6 @@ int Host::run() {
     if (!backends.renderer) return kFailed;  // the window or the renderer said why, before any service spoke
     if (options_.epochSeconds) backends.clock = std::make_unique<engine::FrameClock>(*options_.epochSeconds);
     device = std::make_unique<WindowDevice>(*window);
-    // A plain frame at once: the window is not left empty while the splash picture is decoded.
-    backends.renderer->beginFrame(255, 255, 255);
-    backends.renderer->endFrame();
   }
 
   engine::Engine engine(std::move(backends), identity);

@@ -56,6 +56,10 @@ Backends desktop(SdlWindow& window, const AppIdentity& identity) {
   // First, so that a window nothing can draw into ends the run before any service speaks.
   table.renderer = windowRenderer(window);
   if (!table.renderer) return table;
+  // A plain frame at once, before the sound device is looked for (trying the sound systems
+  // without a card can take a tenth of a second) and while the splash picture is decoded.
+  table.renderer->beginFrame(255, 255, 255);
+  table.renderer->endFrame();
   std::string noDevice;
   if (auto device = SdlMixerAudioBackend::create(&noDevice)) {
     table.audio = std::move(device);
