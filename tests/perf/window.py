@@ -15,6 +15,9 @@ network (a network namespace of its own):
            account, finer than /proc's ticks), then mapped again
   45 s  -> peak resident memory (VmHWM), then the back key ends the game
 The peer gets the same session without the deals (it has no arrow), its finger on its own dots.
+Every run of the game starts with the same stored deck (the one a headless run of the first
+build shuffles at the epoch), so that every build deals the same pictures: a fresh deck is
+shuffled from the clock, and builds may differ in when they shuffle it.
 WINDOW_BIG_DISPLAY=:N (an X server of 2560x1440) adds, each round, a short run of the game per
 size in WINDOW_SIZES (default "1024x768 2560x1440") that measures only the idle play screen.
 usage: window.py XPROBE ASSETS ROUNDS OUT.json SUBJECT...   SUBJECT = name=dotgame:PATH | name=peer:ARGS
@@ -23,6 +26,7 @@ WINDOW_SHOTS=DIR keeps a screenshot of each run right after the drag.
 import json
 import os
 import shutil
+import sqlite3
 import signal
 import statistics
 import subprocess
@@ -112,6 +116,27 @@ def dots_on_screen(state_path):
     return [(x, y) for _, x, y in sorted(dots)]
 
 
+def shuffled_deck(path):
+    """The deck the game stores on its first deal, from a short headless run."""
+    home = tempfile.mkdtemp(prefix="window-deck-")
+    subprocess.run(NO_NETWORK + [path, "--headless", "--assets", assets, "--data-dir", home, "--epoch", str(EPOCH),
+                                 "--locale", "en_US.UTF-8", "--frames", "400"],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with sqlite3.connect(os.path.join(home, "store.sqlite3")) as store:
+        (deck,), = store.execute("SELECT value FROM entries WHERE key = 'key_shuffle_array'").fetchall()
+    shutil.rmtree(home, ignore_errors=True)
+    return deck
+
+
+def seed_store(data_dir, deck):
+    os.makedirs(data_dir)
+    store = sqlite3.connect(os.path.join(data_dir, "store.sqlite3"))
+    store.execute("CREATE TABLE entries(key TEXT PRIMARY KEY NOT NULL, value NOT NULL)")
+    store.execute("INSERT INTO entries VALUES('key_shuffle_array', ?)", (deck,))
+    store.commit()
+    store.close()
+
+
 def session(name, kind, arg):
     home = tempfile.mkdtemp(prefix="window-")
     env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=home, XDG_CONFIG_HOME=home + "/.config",
@@ -121,12 +146,16 @@ def session(name, kind, arg):
     if kind == "dotgame":
         env["DOTGAME_FRAME_LOG"] = frame_log
         # The game says where the dots of the picture on screen lie once the deals are done
-        # (frame time runs about with the clock from spawn); the far line only keeps the script open.
+        # (frame time runs about with the clock from spawn). A frame count keeps the run going
+        # after that line, with nothing more to wait for, as for a child (a later script line
+        # would wake a minimised game to let its frame time reach the line).
         script = os.path.join(home, "script.txt")
         with open(script, "w") as f:
-            f.write("%.1f state %s\n100000 state %s\n" % (5 + 31, state_path, state_path))
+            f.write("%.1f state %s\n" % (5 + 31, state_path))
+        seed_store(home + "/data", DECK)
         cmd = [arg, "--assets", assets, "--data-dir", home + "/data", "--epoch", str(EPOCH),
-               "--locale", "en_US.UTF-8", "--size", "%dx%d" % (WIDTH, HEIGHT), "--script", script]
+               "--locale", "en_US.UTF-8", "--size", "%dx%d" % (WIDTH, HEIGHT), "--script", script,
+               "--frames", "1000000000"]
     else:
         # The peer's first-run greeting is skipped as by a second start; its sounds are off.
         os.makedirs(home + "/.config/gcompris")
@@ -230,6 +259,7 @@ def sized_idle(path, size, display):
     home = tempfile.mkdtemp(prefix="window-size-")
     env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=home, DISPLAY=display,
                DOTGAME_FRAME_LOG=os.path.join(home, "frames.log"))
+    seed_store(home + "/data", DECK)
     game = subprocess.Popen(NO_NETWORK + [path, "--assets", assets, "--data-dir", home + "/data", "--epoch",
                                           str(EPOCH), "--locale", "en_US.UTF-8", "--size", size],
                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -243,6 +273,7 @@ def sized_idle(path, size, display):
     return {"%s@%s" % (k, size): v for k, v in figures.items()}
 
 
+DECK = shuffled_deck(next(arg for _, kind, arg in subjects if kind == "dotgame"))
 big_display = os.environ.get("WINDOW_BIG_DISPLAY")
 sizes = os.environ.get("WINDOW_SIZES", "1024x768 2560x1440").split()
 results = {name: [] for name, _, _ in subjects}
