@@ -12,7 +12,6 @@ constexpr float kMargin = 1.0f;
 // Past this share of the frame, one whole rectangle is cheaper than many pieces.
 constexpr double kWholeFrameShare = 0.5;
 
-
 // The pixels `count` vertices can touch, with the slack above, within a frame; the whole frame
 // when a position is not finite, an empty rectangle when they lie outside.
 template <typename VertexAt>
@@ -306,6 +305,21 @@ std::vector<PixelRect> FrameRecord::changed(const FrameRecord& before, const Fra
   for (const PixelRect& r : rects) area += double(r.width) * r.height;
   if (area > kWholeFrameShare * whole.width * whole.height) return {whole};
   return rects;
+}
+
+const std::vector<PixelRect>& RetainedFrame::finish(int rowHeight) {
+  drawing_.dropHidden();
+  if (shownValid_) {
+    changed_ = FrameRecord::changed(shown_, drawing_, rowHeight);
+  } else {
+    changed_.assign(1, PixelRect{0, 0, width_, height_});
+  }
+  return changed_;
+}
+
+void RetainedFrame::shown() {
+  if (!changed_.empty()) shownValid_ = true;
+  std::swap(drawing_, shown_);
 }
 
 }  // namespace engine

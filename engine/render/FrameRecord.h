@@ -66,4 +66,28 @@ class FrameRecord {
   bool coveredWhole_ = false;
 };
 
+// The frame being recorded beside the one last shown, for a backend whose pixels stay from one
+// frame to the next and that draws again only where the two differ.
+class RetainedFrame {
+ public:
+  RetainedFrame(int frameWidth, int frameHeight)
+      : width_(frameWidth), height_(frameHeight), drawing_(frameWidth, frameHeight), shown_(frameWidth, frameHeight) {}
+
+  FrameRecord& drawing() { return drawing_; }
+  // Ends the recording: drops what is hidden and finds what differs from the frame shown (with
+  // FrameRecord::changed's `rowHeight`), the whole frame until one has been drawn.
+  const std::vector<PixelRect>& finish(int rowHeight = FrameRecord::kRowHeight);
+  // After the backend has drawn what finish found: the recorded frame is the one shown now.
+  void shown();
+  // What the last finish found (empty when the frame changed nothing).
+  const std::vector<PixelRect>& changed() const { return changed_; }
+  bool changedWhole() const { return changed_.size() == 1 && changed_.front() == PixelRect{0, 0, width_, height_}; }
+
+ private:
+  int width_, height_;
+  FrameRecord drawing_, shown_;
+  bool shownValid_ = false;  // false until a frame has been drawn whole
+  std::vector<PixelRect> changed_;
+};
+
 }  // namespace engine

@@ -62,8 +62,7 @@ SdlRenderBackend::SdlRenderBackend(SdlWindow& window, SDL_Renderer* renderer, SD
       target_(target),
       alive_(std::make_shared<bool>(true)),
       recorded_(recorded),
-      drawing_(window.frameWidth(), window.frameHeight()),
-      shown_(window.frameWidth(), window.frameHeight()) {}
+      frames_(window.frameWidth(), window.frameHeight()) {}
 
 SdlRenderBackend::~SdlRenderBackend() {
   alive_.reset();
@@ -94,7 +93,7 @@ std::unique_ptr<BackendTexture> SdlRenderBackend::createTexture(int width, int h
 
 void SdlRenderBackend::beginFrame(uint8_t r, uint8_t g, uint8_t b) {
   if (recorded_) {
-    drawing_.reset(r, g, b);
+    frames_.drawing().reset(r, g, b);
     return;
   }
   if (target_) SDL_SetRenderTarget(renderer_, target_);
@@ -105,7 +104,7 @@ void SdlRenderBackend::beginFrame(uint8_t r, uint8_t g, uint8_t b) {
 void SdlRenderBackend::drawTriangles(const BackendTexture* texture, std::span<const RenderVertex> vertices,
                                      std::span<const uint32_t> indices) {
   if (recorded_ && !replaying_) {
-    drawing_.add(texture, vertices, indices);
+    frames_.drawing().add(texture, vertices, indices);
     return;
   }
   draw(texture, vertices, indices);
@@ -135,13 +134,12 @@ void SdlRenderBackend::draw(const BackendTexture* texture, std::span<const Rende
 }
 
 void SdlRenderBackend::drawChanged() {
-  drawing_.dropHidden();
-  const PixelRect whole{0, 0, frameWidth(), frameHeight()};
   // One row: each piece is a pass over every call that reaches it, and filling is cheap here.
-  changed_ = shownValid_ ? FrameRecord::changed(shown_, drawing_, frameHeight()) : std::vector<PixelRect>{whole};
-  const uint8_t* clear = drawing_.clearColour();
+  const std::vector<PixelRect>& changed = frames_.finish(frameHeight());
+  const FrameRecord& drawing = frames_.drawing();
+  const uint8_t* clear = drawing.clearColour();
   replaying_ = true;
-  for (const PixelRect& rect : changed_) {
+  for (const PixelRect& rect : changed) {
     // Within the rectangle the frame is drawn as a whole frame would be: the clear colour, then
     // every call in order; the clip keeps the pixels around it as they were.
     const SDL_Rect clip{rect.x, rect.y, rect.width, rect.height};
@@ -150,15 +148,12 @@ void SdlRenderBackend::drawChanged() {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_RenderFillRect(renderer_, &clip);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    drawing_.replay(*this, {&rect, 1});
+    drawing.replay(*this, {&rect, 1});
   }
   replaying_ = false;
   SDL_RenderSetClipRect(renderer_, nullptr);
-  if (!changed_.empty()) {
-    SDL_RenderPresent(renderer_);
-    shownValid_ = true;
-  }
-  std::swap(drawing_, shown_);
+  if (!changed.empty()) SDL_RenderPresent(renderer_);
+  frames_.shown();
 }
 
 void SdlRenderBackend::endFrame() {

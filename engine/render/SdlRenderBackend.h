@@ -46,7 +46,7 @@ class SdlRenderBackend : public RenderBackend {
   // True when no GPU draws: SDL's software renderer, or an OpenGL that rasterises on the CPU.
   bool emulatesGpu() const;
   // Target::Window: the rectangles the last frame drew again (empty when it drew nothing).
-  const std::vector<PixelRect>& lastChanged() const { return changed_; }
+  const std::vector<PixelRect>& lastChanged() const { return frames_.changed(); }
 
  private:
   SdlRenderBackend(SdlWindow& window, SDL_Renderer* renderer, SDL_Texture* target, bool recorded);
@@ -60,9 +60,7 @@ class SdlRenderBackend : public RenderBackend {
   // Target::Window: the frame being drawn is recorded and compared with the one shown.
   bool recorded_;
   bool replaying_ = false;
-  bool shownValid_ = false;  // false until a frame has been drawn whole
-  FrameRecord drawing_, shown_;
-  std::vector<PixelRect> changed_;
+  RetainedFrame frames_;
 };
 
 }  // namespace engine

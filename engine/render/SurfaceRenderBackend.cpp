@@ -25,8 +25,7 @@ std::unique_ptr<SurfaceRenderBackend> SurfaceRenderBackend::create(SdlWindow& wi
 SurfaceRenderBackend::SurfaceRenderBackend(SdlWindow& window)
     : window_(window),
       pixels_(window.frameWidth(), window.frameHeight()),
-      drawing_(window.frameWidth(), window.frameHeight()),
-      shown_(window.frameWidth(), window.frameHeight()) {
+      frames_(window.frameWidth(), window.frameHeight()) {
   pixels_.setRetained(true);
 }
 
@@ -38,29 +37,27 @@ std::unique_ptr<BackendTexture> SurfaceRenderBackend::adoptTexture(Image&& image
   return pixels_.adoptTexture(std::move(image));
 }
 
-void SurfaceRenderBackend::beginFrame(uint8_t r, uint8_t g, uint8_t b) { drawing_.reset(r, g, b); }
+void SurfaceRenderBackend::beginFrame(uint8_t r, uint8_t g, uint8_t b) { frames_.drawing().reset(r, g, b); }
 
 void SurfaceRenderBackend::drawTriangles(const BackendTexture* texture, std::span<const RenderVertex> vertices,
                                          std::span<const uint32_t> indices) {
-  drawing_.add(texture, vertices, indices);
+  frames_.drawing().add(texture, vertices, indices);
 }
 
 void SurfaceRenderBackend::endFrame() {
-  drawing_.dropHidden();
-  const PixelRect whole{0, 0, frameWidth(), frameHeight()};
-  changed_ = shownValid_ ? FrameRecord::changed(shown_, drawing_) : std::vector<PixelRect>{whole};
-  if (!changed_.empty()) {
-    const bool part = changed_ != std::vector<PixelRect>{whole};
-    pixels_.setClip(part ? changed_ : std::vector<PixelRect>{});
-    const uint8_t* clear = drawing_.clearColour();
+  const std::vector<PixelRect>& changed = frames_.finish();
+  if (!changed.empty()) {
+    const bool part = !frames_.changedWhole();
+    pixels_.setClip(part ? changed : std::vector<PixelRect>{});
+    const FrameRecord& drawing = frames_.drawing();
+    const uint8_t* clear = drawing.clearColour();
     // Under an opaque picture that covers the frame the clear colour never shows.
-    if (!drawing_.coveredWhole()) pixels_.beginFrame(clear[0], clear[1], clear[2]);
-    drawing_.replay(pixels_, part ? std::span<const PixelRect>(changed_) : std::span<const PixelRect>());
+    if (!drawing.coveredWhole()) pixels_.beginFrame(clear[0], clear[1], clear[2]);
+    drawing.replay(pixels_, part ? std::span<const PixelRect>(changed) : std::span<const PixelRect>());
     pixels_.endFrame();
-    shownValid_ = true;
   }
   present();
-  std::swap(drawing_, shown_);
+  frames_.shown();
 }
 
 void SurfaceRenderBackend::present() {
@@ -75,12 +72,12 @@ void SurfaceRenderBackend::present() {
   surfaceWidth_ = surface->w;
   surfaceHeight_ = surface->h;
   const bool exposed = window_.takeExposed();
-  if (changed_.empty() && !fresh && !exposed) return;
+  if (frames_.changed().empty() && !fresh && !exposed) return;
 
   const int w = frameWidth(), h = frameHeight();
   const uint8_t* pixels = pixels_.drawingPixels().data();
   if (surface->w == w && surface->h == h) {
-    std::vector<PixelRect> rects = changed_;
+    std::vector<PixelRect> rects = frames_.changed();
     if (fresh || exposed) rects = {{0, 0, w, h}};
     std::vector<SDL_Rect> sdlRects;
     for (const PixelRect& r : rects) {

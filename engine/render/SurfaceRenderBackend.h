@@ -32,7 +32,7 @@ class SurfaceRenderBackend : public RenderBackend {
   bool readFrame(Image& out) override;
 
   // The rectangles the last frame drew again (empty when it drew nothing); for tests.
-  const std::vector<PixelRect>& lastChanged() const { return changed_; }
+  const std::vector<PixelRect>& lastChanged() const { return frames_.changed(); }
 
  private:
   explicit SurfaceRenderBackend(SdlWindow& window);
@@ -40,10 +40,7 @@ class SurfaceRenderBackend : public RenderBackend {
 
   SdlWindow& window_;
   SoftwareRenderBackend pixels_;
-  FrameRecord drawing_;
-  FrameRecord shown_;
-  bool shownValid_ = false;  // false until a frame has been drawn whole
-  std::vector<PixelRect> changed_;
+  RetainedFrame frames_;
   SDL_Surface* surface_ = nullptr;  // the window surface the last present went to
   int surfaceWidth_ = 0, surfaceHeight_ = 0;
 };
