@@ -24,6 +24,9 @@ constexpr const char* kHideLinesKey = "hideLines";
 constexpr const char* kPrefetchKey = "prefetchNextPicture";
 // Longer than the slide of a new page.
 constexpr float kPrefetchDelaySeconds = 1.5f;
+// Pictures tried for one deal before the page is left empty: enough to pass a file or two
+// that failed to download, few enough that a deal without any files stays quick.
+constexpr int kPicturesTriedPerDeal = 4;
 // 255, 51, 133: the line colour while a picture is traced.
 constexpr engine::Color4F kLineColor{1.0f, 0.2f, 0.52156866f, 1.0f};
 
@@ -71,12 +74,22 @@ void GameScreen::setActive(bool activate) {
 }
 
 void GameScreen::updateResources() {
+  // A picture whose files cannot be read now (a download that failed) goes back into the deck
+  // for later and the next one is dealt instead, so that the child is not left a blank page.
   int value = Settings::getCurrentPictureNumber();
   GameSlide* slide = GameSlide::createWithType(static_cast<GameSlide::PictureName>(value));
+  for (int tried = 1; slide == nullptr && tried < kPicturesTriedPerDeal; ++tried) {
+    Settings::returnToDeck(value);
+    value = Settings::getCurrentPictureNumber();
+    slide = GameSlide::createWithType(static_cast<GameSlide::PictureName>(value));
+  }
   gameFinished = false;
   lineColor = kLineColor;
-  // The slide has logged what was missing; an empty page still lets the arrow deal the next.
-  if (slide == nullptr) return;
+  // The slides have logged what was missing; an empty page still lets the arrow deal the next.
+  if (slide == nullptr) {
+    Settings::returnToDeck(value);
+    return;
+  }
   pictureValue = value;
 
   for (TrazelPoint* point : *slide->getPointsArray()) points.pushBack(point);

@@ -93,6 +93,13 @@ int Settings::prepareNextPictureNumber() {
   return deck.front();
 }
 
+void Settings::returnToDeck(int value) {
+  std::vector<int> deck = storedDeck();
+  if (deck.empty()) return;
+  deck.push_back(value);
+  saveShuffleArray(std::move(deck));
+}
+
 void Settings::saveShuffleArray(std::vector<int> deck) {
   if (!ENGINE_CHECK(!deck.empty(), "saveShuffleArray: the deck must not be empty")) return;
   std::string text = dotgame::to_string(deck.front());

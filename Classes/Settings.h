@@ -39,6 +39,9 @@ class Settings {
   // The same, where the deck used up or damaged is replaced by a fresh shuffle now (and stored),
   // so that the next deal is known ahead and can be decoded before it is dealt.
   static int prepareNextPictureNumber();
+  // Puts a dealt picture back at the end of the stored deck, to be dealt later in this deck (its
+  // files could not be read just now). Nothing when the deck is used up: the next one holds it.
+  static void returnToDeck(int value);
   // Stores `deck` as "3,0,12"; it must not be empty.
   static void saveShuffleArray(std::vector<int> deck);
   // The four groups in group order, shuffled with a generator seeded from the calendar time.

@@ -188,20 +188,29 @@ TEST_F(Page, aBackgroundTheNextDealSharesStaysCached) {
   EXPECT_EQ(cache.find(sea), nullptr) << "the balalaika is next";
 }
 
-TEST_F(Page, aPictureThatCannotBeBuiltLeavesThePageEmptyAndTheNextOneIsDealt) {
+TEST_F(Page, aPictureThatCannotBeBuiltIsKeptForLaterAndTheNextOneIsDealt) {
   page_->setActive(false);
   std::filesystem::remove(assets_ / "medium/items_sealife/item_whale.png");
-  engine::KeyValueStore::instance().setString(Settings::kShuffleArrayKey, "134,6");
   engine::logClearJournal();
 
+  // The whale's file is gone: the balalaika is dealt at once, the whale goes to the deck's end.
+  engine::KeyValueStore::instance().setString(Settings::kShuffleArrayKey, "134,6,27");
+  page_->setActive(true);
+  EXPECT_EQ(page_->getPictureValue(), static_cast<int>(GameSlide::PictureName::Balalaika));
+  EXPECT_FALSE(page_->getPoints().empty());
+  EXPECT_NE(page_->getDestinationPicture(), nullptr);
+  EXPECT_EQ(engine::KeyValueStore::instance().getString(Settings::kShuffleArrayKey), "27,134");
+  EXPECT_EQ(engine::logErrorCount(), 1);
+
+  // Nothing in the deck can be built: a few are tried, then the page stays empty, each picture
+  // still in the deck, and touches on it do nothing.
+  engine::KeyValueStore::instance().setString(Settings::kShuffleArrayKey, "134,134,134,134,134,6");
   page_->setActive(true);
   EXPECT_EQ(page_->getPictureValue(), -1);
   EXPECT_TRUE(page_->getPoints().empty());
   EXPECT_EQ(page_->getDestinationPicture(), nullptr);
-  EXPECT_EQ(engine::logErrorCount(), 1);
-  // Touches on the empty page do nothing and the next deal works.
+  EXPECT_EQ(engine::KeyValueStore::instance().getString(Settings::kShuffleArrayKey), "134,6,134,134,134,134");
   touch(TouchPhase::Began, 683, 384);
   touch(TouchPhase::Ended, 683, 384);
-  page_->setActive(true);
-  EXPECT_EQ(page_->getPictureValue(), static_cast<int>(GameSlide::PictureName::Balalaika));
+  EXPECT_EQ(page_->getPictureValue(), -1);
 }
