@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
@@ -112,6 +113,15 @@ struct KeyValueStore::Impl {
   sqlite3_stmt* list = nullptr;
   std::string error;  // the message of the last failed open step
   bool writeFailed = false;  // reported once: every later write fails the same way
+  bool persistent = false;   // open on its file, not only in memory
+
+  // Without its file the store keeps what is written in memory for the rest of the run: the
+  // settings a child changes and the deck dealt from still hold until the game ends.
+  void openInMemory() {
+    const std::string file = std::exchange(path, ":memory:");
+    if (open() != OpenResult::Ok) close();
+    path = file;
+  }
 
   ~Impl() { close(); }
 
@@ -248,19 +258,24 @@ KeyValueStore::KeyValueStore(const std::string& path) : impl_(std::make_unique<I
     if (movedTo.empty()) {
       ENGINE_LOGW(kTag, "%s is unusable (%s) and could not be moved aside; %s", path.c_str(), impl_->error.c_str(),
                   kNotKept);
+      impl_->openInMemory();
       return;
     }
     ENGINE_LOGE(kTag, "%s is unusable (%s); moved it to %s and started an empty store", path.c_str(),
                 impl_->error.c_str(), movedTo.c_str());
     result = impl_->open();
   }
-  if (result != OpenResult::Ok)
-    ENGINE_LOGW(kTag, "cannot open %s (%s); %s", path.c_str(), directoryProblem(path, impl_->error).c_str(), kNotKept);
+  if (result == OpenResult::Ok) {
+    impl_->persistent = true;
+    return;
+  }
+  ENGINE_LOGW(kTag, "cannot open %s (%s); %s", path.c_str(), directoryProblem(path, impl_->error).c_str(), kNotKept);
+  impl_->openInMemory();
 }
 
 KeyValueStore::~KeyValueStore() = default;
 
-bool KeyValueStore::isPersistent() const { return impl_->db != nullptr; }
+bool KeyValueStore::isPersistent() const { return impl_->persistent; }
 const std::string& KeyValueStore::path() const { return impl_->path; }
 
 bool KeyValueStore::getBool(const std::string& key, bool defaultValue) const {

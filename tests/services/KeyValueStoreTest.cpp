@@ -158,11 +158,13 @@ TEST_F(KeyValueStoreTest, UnusableFileIsMovedAsideAndStoreStartsEmpty) {
   }
 }
 
-TEST_F(KeyValueStoreTest, UnreachableDirectoryGivesDefaultsWithoutCrashing) {
+TEST_F(KeyValueStoreTest, UnreachableDirectoryKeepsWritesForThisRunOnly) {
   KeyValueStore store(dir.file("missing/dir/store.sqlite3"));
   EXPECT_FALSE(store.isPersistent());
-  store.setInt("key", 3);
   EXPECT_EQ(store.getInt("key", 9), 9);
+  // Kept in memory, so a deck dealt from or a language switched holds for the rest of the run.
+  store.setInt("key", 3);
+  EXPECT_EQ(store.getInt("key", 9), 3);
   ASSERT_EQ(storeLogLines(), 1);
   // One warning that says what is lost and why.
   const engine::LogRecord line = engine::logJournal().back();
