@@ -19,7 +19,9 @@ bool DeferredMusicAudioBackend::playMusic(const std::string& path, bool loop) {
     paused_ = false;
     return true;
   }
-  return output_->playMusic(path, loop);
+  // Here already: by the name the game's search paths find, or a full path.
+  const std::string found = engine::FileSystem::instance().fullPath(path);
+  return output_->playMusic(found.empty() ? path : found, loop);
 }
 
 void DeferredMusicAudioBackend::stopMusic(bool releaseData) {

@@ -81,16 +81,50 @@ mergeInto(LibraryManager.library, {
   // before it has arrived is fetched there and then (a synchronous request: the frame waits
   // for one small file); the game names what it will need soon and those are fetched ahead in
   // the background. Deferred files (the music) are never waited for.
+  // Each file is asked for by its content ('assets/x.png?v=<digest>'), so that the service
+  // worker hands over the file of this build and no cache between holds another's. A download
+  // that fails is tried again a few times, further apart each time; a file that still cannot be
+  // had is not asked for again for a while (the game deals another picture meanwhile).
   $webAssets: { root: '', files: {}, dirs: {}, deferred: {}, inFlight: {}, failed: {}, queue: [], later: [],
-                laterTimer: 0, running: 0, installed: 0, quiet: false, waited: [], fetched: [] },
+                laterTimer: 0, running: 0, installed: 0, quiet: false, waited: [], fetched: [], attempts: {} },
+  // Waits before the second, third and fourth try of a download ahead (ms): all four within
+  // about ten seconds, however the connection fails.
+  $webAssetsRetryMs: [500, 1500, 4000],
+  // A file that could not be had is not fetched ahead again before this (ms); the game's own
+  // opening waits this long before it blocks on the same file again.
+  $webAssetsFailedForMs: 60000,
+  $webAssetsFailedSyncForMs: 5000,
 
+  $webAssetsUrl__deps: ['$webAssets'],
+  $webAssetsUrl: function (relative) {
+    var entry = webAssets.files[relative];
+    return 'assets/' + relative + (entry && entry.sha ? '?v=' + entry.sha : '');
+  },
+
+  // The copy the service worker kept of `relative` (read by the page before the program ran), taken.
+  $webAssetsTakeKept__deps: ['$webAssetsUrl'],
+  $webAssetsTakeKept: function (relative) {
+    var kept = Module.dotgameKeptAssets;
+    if (!kept) return null;
+    var key = webAssetsUrl(relative).substring(7);
+    var bytes = kept[key];
+    if (bytes) delete kept[key];
+    return bytes || null;
+  },
+
+  // Twice at most: a frame waits for it, so there is no pause between the two.
   $webAssetsFetchSync: function (url) {
-    var xhr = new XMLHttpRequest();
-    xhr.open('GET', url, false);
-    // Bytes as they come: each character of the text is one byte.
-    xhr.overrideMimeType('text/plain; charset=x-user-defined');
-    try { xhr.send(null); } catch (e) { return null; }
-    if (xhr.status !== 200) return null;
+    var xhr = null;
+    for (var attempt = 0; attempt < 2; ++attempt) {
+      xhr = new XMLHttpRequest();
+      xhr.open('GET', url, false);
+      // Bytes as they come: each character of the text is one byte.
+      xhr.overrideMimeType('text/plain; charset=x-user-defined');
+      try { xhr.send(null); } catch (e) { xhr = null; continue; }
+      if (xhr.status === 200) break;
+      xhr = null;
+    }
+    if (!xhr) return null;
     var text = xhr.responseText;
     var bytes = new Uint8Array(text.length);
     for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 0xff;
@@ -110,7 +144,7 @@ mergeInto(LibraryManager.library, {
     _web_wake();  // the music waits for its file on a frame
   },
 
-  $webAssetsPump__deps: ['$webAssets', '$webAssetsStore'],
+  $webAssetsPump__deps: ['$webAssets', '$webAssetsStore', '$webAssetsUrl', '$webAssetsRetryMs'],
   $webAssetsPump: function () {
     // A few at a time, in the order asked: the next picture before the ones after it. Deferred
     // files wait until the rest is in and the child has had a few seconds: on a slow
@@ -129,22 +163,35 @@ mergeInto(LibraryManager.library, {
       var relative = webAssets.queue.shift();
       webAssets.running++;
       (function (relative) {
-        fetch('assets/' + relative)
+        var attempt = webAssets.attempts[relative] || 0;
+        webAssets.attempts[relative] = attempt + 1;
+        var retry = false;
+        fetch(webAssetsUrl(relative))
           .then(function (response) {
             if (!response.ok) throw new Error('HTTP status ' + response.status);
             return response.arrayBuffer();
           })
           .then(function (buffer) {
+            delete webAssets.attempts[relative];
             webAssetsStore(relative, new Uint8Array(buffer));
             webAssets.fetched.push(relative);
           })
           .catch(function (error) {
-            // Not asked for again ahead of need; the game's own opening still tries once more.
-            webAssets.failed[relative] = true;
+            if (attempt < webAssetsRetryMs.length) {
+              retry = true;
+              setTimeout(function () {
+                (webAssets.deferred[relative] ? webAssets.later : webAssets.queue).push(relative);
+                webAssetsPump();
+              }, webAssetsRetryMs[attempt]);
+              return;
+            }
+            delete webAssets.attempts[relative];
+            webAssets.failed[relative] = performance.now();
             console.warn('W/assets: ' + relative + ' not fetched ahead: ' + error.message);
           })
           .then(function () {
-            delete webAssets.inFlight[relative];
+            // A retry keeps its place in flight, so nothing asks for it twice meanwhile.
+            if (!retry) delete webAssets.inFlight[relative];
             webAssets.running--;
             webAssetsPump();
           });
@@ -158,13 +205,19 @@ mergeInto(LibraryManager.library, {
     try { return FS.analyzePath(webAssets.root + '/' + relative).exists; } finally { webAssets.quiet = false; }
   },
 
-  $webAssetsAhead__deps: ['$webAssets', '$webAssetsPump', '$webAssetsPresent', '$webAssetsStore'],
+  $webAssetsRecentlyFailed__deps: ['$webAssets'],
+  $webAssetsRecentlyFailed: function (relative, forMs) {
+    var at = webAssets.failed[relative];
+    return at !== undefined && performance.now() - at < forMs;
+  },
+
+  $webAssetsAhead__deps: ['$webAssets', '$webAssetsPump', '$webAssetsPresent', '$webAssetsStore', '$webAssetsTakeKept',
+                          '$webAssetsRecentlyFailed', '$webAssetsFailedForMs'],
   $webAssetsAhead: function (relative) {
-    if (!webAssets.files[relative] || webAssets.inFlight[relative] || webAssets.failed[relative] ||
+    if (!webAssets.files[relative] || webAssets.inFlight[relative] || webAssetsRecentlyFailed(relative, webAssetsFailedForMs) ||
         webAssetsPresent(relative)) return;
-    var kept = Module.dotgameKeptAssets && Module.dotgameKeptAssets[relative];
+    var kept = webAssetsTakeKept(relative);
     if (kept) {
-      delete Module.dotgameKeptAssets[relative];
       webAssetsStore(relative, kept);
       webAssets.fetched.push(relative);
       return;
@@ -175,7 +228,8 @@ mergeInto(LibraryManager.library, {
   },
 
   // Reads the list at `indexPath` and answers lookups under `root` from it. 0 without a list.
-  web_assets_install__deps: ['$webAssets', '$webAssetsFetchSync', '$webAssetsAhead', '$FS', '$MEMFS'],
+  web_assets_install__deps: ['$webAssets', '$webAssetsFetchSync', '$webAssetsAhead', '$webAssetsTakeKept', '$webAssetsUrl',
+                              '$webAssetsRecentlyFailed', '$webAssetsFailedSyncForMs', '$FS', '$MEMFS'],
   web_assets_install: function (rootPtr, indexPathPtr) {
     var index;
     try { index = JSON.parse(FS.readFile(UTF8ToString(indexPathPtr), { encoding: 'utf8' })); } catch (e) { return 0; }
@@ -201,18 +255,25 @@ mergeInto(LibraryManager.library, {
         if (webAssets.dirs[path]) return MEMFS.createNode(parent, name, {{{ cDefine('S_IFDIR') }}} | 511, 0);
         var relative = path.substring(root.length + 1);
         if (path.lastIndexOf(root + '/', 0) !== 0 || !webAssets.files[relative] || webAssets.quiet) throw e;
-        if (webAssets.deferred[relative]) {
+        // A kept file is here already, deferred or not: it is served at once.
+        var bytes = webAssetsTakeKept(relative);
+        if (!bytes && webAssets.deferred[relative]) {
           webAssetsAhead(relative);
           throw e;
         }
-        var kept = Module.dotgameKeptAssets && Module.dotgameKeptAssets[relative];
-        var bytes = kept || webAssetsFetchSync('assets/' + relative);
-        if (kept) delete Module.dotgameKeptAssets[relative];
         if (!bytes) {
-          console.warn('W/assets: ' + relative + ' could not be fetched');
-          throw e;
+          if (webAssetsRecentlyFailed(relative, webAssetsFailedSyncForMs)) throw e;
+          bytes = webAssetsFetchSync(webAssetsUrl(relative));
+          if (!bytes) {
+            console.warn('W/assets: ' + relative + ' could not be fetched');
+            webAssets.failed[relative] = performance.now();
+            throw e;
+          }
+          delete webAssets.failed[relative];
+          webAssets.waited.push(relative);
+        } else {
+          webAssets.fetched.push(relative);
         }
-        webAssets.waited.push(relative);
         var node = MEMFS.createNode(parent, name, {{{ cDefine('S_IFREG') }}} | 438, 0);
         node.contents = bytes;
         node.usedBytes = bytes.length;
@@ -240,14 +301,14 @@ mergeInto(LibraryManager.library, {
 
   // 1 when `name` (a path under the root, or a name a search path would find) is a deferred
   // file still on its way; its fetch is started.
-  web_asset_on_its_way__deps: ['$webAssets', '$webAssetsAhead', '$webAssetsPresent'],
+  web_asset_on_its_way__deps: ['$webAssets', '$webAssetsAhead', '$webAssetsPresent', '$webAssetsRecentlyFailed', '$webAssetsFailedForMs'],
   web_asset_on_its_way: function (namePtr) {
     var name = UTF8ToString(namePtr);
     if (name.lastIndexOf(webAssets.root + '/', 0) === 0) name = name.substring(webAssets.root.length + 1);
     var found = Object.keys(webAssets.deferred).filter(function (relative) {
       return relative === name || relative.endsWith('/' + name);
     })[0];
-    if (!found || webAssets.failed[found] || webAssetsPresent(found)) return 0;
+    if (!found || webAssetsRecentlyFailed(found, webAssetsFailedForMs) || webAssetsPresent(found)) return 0;
     webAssetsAhead(found);
     return 1;
   },
@@ -315,7 +376,9 @@ mergeInto(LibraryManager.library, {
       localStorage.setItem('dotgame:' + path, btoa(text));
       return 1;
     } catch (e) {
-      return 0;  // storage full or refused (private mode): the caller reports it
+      // Storage full or refused (private mode): the caller logs it, the page tells the parent.
+      if (Module.onGameEvent) Module.onGameEvent('store-refused', 0);
+      return 0;
     }
   },
 
@@ -323,7 +386,12 @@ mergeInto(LibraryManager.library, {
   web_store_restore: function (pathPtr) {
     var path = UTF8ToString(pathPtr);
     var saved = null;
-    try { saved = localStorage.getItem('dotgame:' + path); } catch (e) { return 0; }
+    try {
+      saved = localStorage.getItem('dotgame:' + path);
+    } catch (e) {
+      if (Module.onGameEvent) Module.onGameEvent('store-refused', 0);
+      return 0;
+    }
     if (!saved) return 0;
     var text = atob(saved);
     var bytes = new Uint8Array(text.length);

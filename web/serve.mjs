@@ -15,13 +15,17 @@ const types = {
   '.mp3': 'audio/mpeg', '.txt': 'text/plain; charset=utf-8',
 };
 
-// Resolves with { server, port, url, bytesSent() }; `log` receives one line per request.
-export function startServer({ root, port = 0, log = null }) {
-  const rootDir = path.resolve(root);
+// Resolves with { server, port, url, bytesSent(), setRoot(dir) }; `log` receives one line per
+// request. `intercept(req, res, pathname)`, for the tests, may answer a request itself (a
+// failure, a dropped connection) and returns true when it did. setRoot serves another build
+// from then on, as a publisher replacing the site.
+export function startServer({ root, port = 0, log = null, intercept = null }) {
+  let rootDir = path.resolve(root);
   const gzipped = new Map();  // path -> { mtimeMs, body }
   let sent = 0;
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
+    if (intercept && intercept(req, res, decodeURIComponent(url.pathname))) return;
     let file = path.normalize(path.join(rootDir, decodeURIComponent(url.pathname)));
     if (!file.startsWith(rootDir)) { res.writeHead(403).end(); return; }
     try { if (fs.statSync(file).isDirectory()) file = path.join(file, 'index.html'); } catch { /* 404 below */ }
@@ -50,7 +54,8 @@ export function startServer({ root, port = 0, log = null }) {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => {
       const actual = server.address().port;
-      resolve({ server, port: actual, url: `http://127.0.0.1:${actual}/`, bytesSent: () => sent });
+      resolve({ server, port: actual, url: `http://127.0.0.1:${actual}/`, bytesSent: () => sent,
+                setRoot: (dir) => { rootDir = path.resolve(dir); gzipped.clear(); } });
     });
   });
 }

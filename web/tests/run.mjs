@@ -3,6 +3,7 @@
 // game's own state (the engine's state writer, exported to the page).
 //   node --experimental-websocket web/tests/run.mjs --site build-web/site --artifacts DIR
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -537,31 +538,242 @@ test('a bar fills while the program loads; without WebAssembly or WebGL the page
   }
 });
 
-test('the service worker keeps the game playable offline after the first visit', async () => {
-  const page = await browser.newPage();
-  await openGame(page, server.url);
-  await page.waitFor("navigator.serviceWorker.controller || navigator.serviceWorker.ready.then(() => caches.keys()).then((k) => k.length > 0)", { what: 'the service worker' });
-  // The page's files on install, then every picture and sound once the child plays.
-  const listed = await page.evaluate('Object.keys(Module.dotgameAssets.files).length');
-  await page.waitFor(`caches.keys().then((names) => Promise.all(names.map((n) => caches.open(n).then((c) => c.keys()))))
-    .then((lists) => { const urls = lists.flat().map((r) => r.url);
-      return urls.some((u) => u.endsWith('dotgame.data')) && urls.filter((u) => u.includes('/assets/')).length >= ${listed}; })`,
-    { what: 'every file in the cache', timeout: 90000 });
-  await page.close();
-  const offline = await browser.newPage();
-  await offline.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
-  let state = await openGame(offline, server.url);
-  // Offline, new pictures are dealt from the cache, and the music plays.
+// ---- A family's week: return visits, offline, an update, failed downloads, refused storage, two tabs ----
+
+// A server of its own (a new origin: no worker, cache or storage of another test) that counts
+// the requests by path, can be taken offline (every connection refused at once) and can be
+// given faults for some paths: 'error' answers 500, 'drop' closes the connection; a number
+// before it fails only that many requests.
+async function startFamilyServer(root) {
+  const counts = new Map();
+  const faults = new Map();
+  const control = { offline: false, counts, faults, count: (p) => counts.get(p) || 0 };
+  const started = await startServer({
+    root,
+    intercept: (req, res, pathname) => {
+      counts.set(pathname, (counts.get(pathname) || 0) + 1);
+      if (control.offline) { req.socket.destroy(); return true; }
+      const fault = faults.get(pathname);
+      if (!fault || fault.times === 0) return false;
+      if (fault.times > 0) fault.times--;
+      if (fault.kind === 'drop') req.socket.destroy();
+      else res.writeHead(500, { 'Content-Type': 'text/plain' }).end('failed');
+      return true;
+    },
+  });
+  return Object.assign(control, started);
+}
+// A page that is offline as a tablet without a connection: the browser's side too.
+async function offlinePage(browserToUse) {
+  const page = await browserToUse.newPage();
+  await page.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  return page;
+}
+// The music plays for real: the engine plays its file, which the page has, and it opened.
+const musicPlays = (page) => (s) => s.audio.music.playing && /background_music\.mp3$/.test(s.audio.music.file || '') &&
+  !page.console.some((line) => /cannot (load|play) music/.test(line));
+const cacheNames = (page) => page.evaluate("caches.keys().then((k) => k.filter((n) => n.startsWith('dotgame-')))");
+
+async function musicReallyPlays(page, what) {
+  await page.waitFor("Module.dotgameAssets.fetched.includes('sounds/background_music.mp3')", { what: `${what}: its file` });
+  return waitForState(page, musicPlays(page), what);
+}
+// Deals three pictures through the arrow; each must be built, with its dots.
+async function dealThree(page, state, what) {
   for (let i = 0; i < 3; ++i) {
     const showing = activeScreen(state).picture;
-    await tap(offline, state, arrowButton(state).worldPosition);
-    state = await waitForState(offline, (s) => atRest(s) && activeScreen(s).picture !== showing, 'a picture dealt offline');
-    assert.ok(nodesOf(activeScreen(state), 'MainImage').length === 1, 'the dealt picture was built');
+    await tap(page, state, arrowButton(state).worldPosition);
+    state = await waitForState(page, (s) => atRest(s) && activeScreen(s).picture !== showing, `${what}: a picture dealt`);
+    assert.equal(nodesOf(activeScreen(state), 'MainImage').length, 1, `${what}: the dealt picture was built`);
   }
-  await offline.waitFor('Module.dotgameAssets.fetched.includes("sounds/background_music.mp3")', { what: 'the music offline' });
-  await offline.screenshot(path.join(artifacts, '7-offline.png'));
-  assert.deepEqual(offline.console.filter((line) => /W\/assets/.test(line)), [], 'no file was missing offline');
-  await offline.close();
+  return state;
+}
+
+// The same site as another build: the page changed, so the worker's name and digests change,
+// and every asset is the same.
+function buildUpdate(into) {
+  fs.rmSync(into, { recursive: true, force: true });
+  fs.cpSync(site, into, { recursive: true });
+  const here = path.dirname(new URL(import.meta.url).pathname);
+  const template = path.join(into, 'index.html.in');
+  fs.writeFileSync(template, fs.readFileSync(path.join(here, '../page/index.html.in'), 'utf8').replace('</title>', '</title><!-- the update -->'));
+  execFileSync('cmake', [`-DPAGE=${template}`, `-DWORKER=${path.join(here, '../page/sw.js.in')}`, `-DSITE=${into}`,
+    '-P', path.join(here, '../cmake/Page.cmake')]);
+  fs.rmSync(template);
+  return /var CACHE = '([^']+)'/.exec(fs.readFileSync(path.join(into, 'sw.js'), 'utf8'))[1];
+}
+
+test('a week of visits: the program downloaded once, the music on every return, offline play, and an update kept whole before it takes over', async () => {
+  // A parent's first visit: a browser of its own with an empty profile.
+  const family = await startFamilyServer(site);
+  const own = await Browser.launch();
+  try {
+    let page = await own.newPage();
+    await openGame(page, family.url);
+    await page.waitFor("Module.dotgameOffline === 'kept'", { what: 'every file kept for offline play', timeout: 120000 });
+    // The worker kept the page's files from the downloads the page made, whatever the server's
+    // headers (it sends no validators): each program file came over the wire once.
+    for (const file of ['/dotgame.js', '/dotgame.wasm', '/dotgame.data']) assert.equal(family.count(file), 1, `${file} downloaded once`);
+    const listed = await page.evaluate('Object.keys(Module.dotgameAssets.files).length');
+    const [first] = await cacheNames(page);
+    assert.equal(await page.evaluate(`caches.open('${first}').then((c) => c.keys()).then((k) => k.filter((r) => r.url.includes('/assets/') && r.url.includes('?v=')).length)`), listed);
+    await page.close();
+
+    // Coming back, online and then offline, the worker serving: the music plays each time.
+    page = await own.newPage();
+    let state = await openGame(page, family.url);
+    await musicReallyPlays(page, 'the music on an online return visit');
+    await page.close();
+    family.offline = true;
+    page = await offlinePage(own);
+    state = await openGame(page, family.url);
+    state = await dealThree(page, state, 'offline');
+    await musicReallyPlays(page, 'the music offline');
+    await page.screenshot(path.join(artifacts, '7-offline.png'));
+    assert.deepEqual(page.console.filter((line) => /W\/assets/.test(line)), [], 'no file was missing offline');
+    await page.close();
+
+    // The publisher updates the site. The next visit runs the build it has while the new one
+    // installs; the new one takes over only with every file, copying those that did not change.
+    const update = buildUpdate(path.join(artifacts, 'update-site'));
+    family.setRoot(path.join(artifacts, 'update-site'));
+    family.offline = false;
+    family.counts.clear();
+    page = await own.newPage();
+    await openGame(page, family.url);
+    await page.reload();
+    await page.waitFor('window.dotgameFirstFrameMs', { timeout: 90000, what: 'the first frame after the reload' });
+    await page.close();
+    // Offline at once, in whatever state the update is: a whole game with pictures and music.
+    family.offline = true;
+    page = await offlinePage(own);
+    state = await openGame(page, family.url);
+    state = await dealThree(page, state, 'offline just after the update');
+    await musicReallyPlays(page, 'the music offline just after the update');
+    await page.close();
+    // Online again, the update completes: its cache alone is left, whole, and it plays offline.
+    family.offline = false;
+    page = await own.newPage();
+    await openGame(page, family.url);
+    await page.waitFor(`caches.keys().then((k) => k.filter((n) => n.startsWith('dotgame-')).join() === '${update}')`,
+      { what: 'the update in place of the build before it', timeout: 120000 });
+    await page.close();
+    const assetsDownloaded = [...family.counts.keys()].filter((p) => p.includes('/assets/') && !p.endsWith('on-demand.json'));
+    assert.deepEqual(assetsDownloaded, [], 'no unchanged file was downloaded again');
+    family.offline = true;
+    page = await offlinePage(own);
+    state = await openGame(page, family.url);
+    assert.ok(await page.evaluate("document.documentElement.outerHTML.includes('<!-- the update -->')"), 'offline, the update runs');
+    state = await dealThree(page, state, 'the update offline');
+    await musicReallyPlays(page, 'the music of the update offline');
+    assert.deepEqual(page.console.filter((line) => /W\/assets/.test(line)), [], 'no file of the update was missing offline');
+    await page.close();
+  } finally {
+    await own.close();
+    family.server.close();
+  }
+});
+
+test('a picture or a voice that fails to download is tried again; one that never comes gives way to the next picture, kept in the deck', async () => {
+  // The calendar stands still, so every fresh start shuffles the same deck.
+  const still = 'Date.now = () => 1767225600000;';
+  const family = await startFamilyServer(site);
+  const start = async () => {
+    const page = await browser.newPage();
+    await page.send('Page.addScriptToEvaluateOnNewDocument', { source: still });
+    return page;
+  };
+  const forget = async (page) => { await page.evaluate('localStorage.clear()'); await page.close(); };
+  try {
+    // Unbroken: the first picture of this deck, its file and the voice of its dot 1.
+    let page = await start();
+    let state = await openGame(page, family.url + '?nosw&lang=en');
+    const first = activeScreen(state).picture;
+    const picture = '/assets/' + nodesOf(activeScreen(state), 'MainImage')[0].texture;
+    const voice = '/assets/sounds/en/numbers/1.mp3';
+    await forget(page);
+
+    for (const [kind, times] of [['error', 1], ['drop', 1], ['error', -1], ['drop', -1]]) {
+      const what = `${kind} ${times > 0 ? 'once' : 'always'}`;
+      family.faults.set(picture, { kind, times });
+      family.faults.set(voice, { kind, times });
+      family.counts.clear();
+      page = await start();
+      state = await openGame(page, family.url + '?nosw&lang=en');
+      const dealt = activeScreen(state).picture;
+      assert.ok(family.count(picture) >= 2, `${what}: the picture was asked for again (${family.count(picture)})`);
+      if (times > 0) {
+        assert.equal(dealt, first, `${what}: the picture came on a second try`);
+      } else {
+        assert.notEqual(dealt, first, `${what}: another picture was dealt`);
+        assert.ok(state.store.key_shuffle_array.split(',').map(Number).includes(first), `${what}: the failed picture stays in the deck`);
+      }
+      assert.ok(dotsOf(activeScreen(state)).length > 0, `${what}: the page has dots to trace`);
+      // Dot 1 speaks its number, or plays silently when its voice never comes; either way it is marked.
+      await waitForState(page, () => family.count(voice) >= 2 || page.console.some((l) => l.includes('numbers/1.mp3')), `${what}: the voice asked for again`, 30000);
+      await tap(page, state, dotsOf(activeScreen(state))[0].worldPosition);
+      state = await waitForState(page, (s) => dotsOf(activeScreen(s))[0].marked, `${what}: dot 1 marked`);
+      if (times > 0) assert.ok(effects(state).some((f) => f.endsWith('/numbers/1.mp3')), `${what}: dot 1 said its number`);
+      assert.deepEqual(page.exceptions, []);
+      await forget(page);
+    }
+  } finally {
+    family.server.close();
+  }
+});
+
+test('storage the browser refuses: the game plays, and the parent is told once what is not kept', async () => {
+  const family = await startFamilyServer(site);
+  try {
+    for (const [refused, setup, words] of [
+      ['settings', 'Storage.prototype.setItem = function () { throw new DOMException("full", "QuotaExceededError"); };', /not keeping the game.s progress/],
+      ['offline copy', '', /plays only while online/],
+    ]) {
+      const page = await browser.newPage();
+      if (setup) await page.send('Page.addScriptToEvaluateOnNewDocument', { source: setup });
+      // Room for the settings, not for the program.
+      else await page.send('Storage.overrideQuotaForOrigin', { origin: family.url.replace(/\/$/, ''), quotaSize: 400000 });
+      let state = await openGame(page, family.url + (setup ? '?nosw' : ''));
+      state = await dealThree(page, state, refused);
+      const notice = await page.waitFor(`(() => { const n = document.getElementById('notice');
+        return !n.hidden && n.textContent && { text: n.textContent, corner: n.classList.contains('corner'),
+          touches: getComputedStyle(n).pointerEvents }; })()`, { what: `the note that the ${refused} is not kept`, timeout: 60000 });
+      assert.match(notice.text, words);
+      assert.equal(notice.text.split(words).length, 2, `${refused}: said once`);
+      assert.ok(notice.corner && notice.touches === 'none', `${refused}: out of the child's way (${JSON.stringify(notice)})`);
+      if (!setup) assert.equal(await page.evaluate('Module.dotgameOffline'), 'not-kept');
+      await page.screenshot(path.join(artifacts, `12-not-kept-${refused.replace(' ', '-')}.png`));
+      await page.close();
+    }
+  } finally {
+    family.server.close();
+  }
+});
+
+test('a second tab says the game is already open, and starts when the first is closed, with its settings', async () => {
+  const family = await startFamilyServer(site);
+  try {
+    const first = await browser.newPage();
+    let state = await openGame(first, family.url + '?nosw');
+    const second = await browser.newPage();
+    await second.navigate(family.url + '?nosw');
+    const text = await second.waitFor("Module.dotgameWaitingForTab && document.getElementById('message').textContent", { what: 'the message of the second tab' });
+    assert.match(text, /already open in another tab/);
+    assert.ok(await second.evaluate('!Module.calledRun && !window.dotgameFirstFrameMs'), 'the second tab did not start the game');
+    // Back in the first tab, a deal; then it is closed: the second starts and continues its deck.
+    await first.send('Page.bringToFront');
+    await tap(first, state, arrowButton(state).worldPosition);
+    state = await waitForState(first, (s) => atRest(s), 'a deal in the first tab');
+    const deck = state.store.key_shuffle_array.split(',').map(Number);
+    await first.close();
+    await second.send('Page.bringToFront');
+    await second.waitFor('window.dotgameFirstFrameMs', { timeout: 90000, what: 'the second tab starting' });
+    state = await waitForPlay(second);
+    assert.equal(activeScreen(state).picture, deck[0], 'the second tab deals on from the first one\'s deck');
+    await second.close();
+  } finally {
+    family.server.close();
+  }
 });
 
 // ---- Running them ----
