@@ -589,6 +589,17 @@ async function dealThree(page, state, what) {
   return state;
 }
 
+// With the network gone: a whole game, three pictures dealt from the cache and the music playing.
+async function playsOffline(own, family, what) {
+  family.offline = true;
+  const page = await offlinePage(own);
+  const state = await openGame(page, family.url);
+  await dealThree(page, state, what);
+  await musicReallyPlays(page, `the music ${what}`);
+  assert.deepEqual(page.console.filter((line) => /W\/assets/.test(line)), [], `${what}: no file was missing`);
+  return page;
+}
+
 // The same site as another build: the page changed, so the worker's name and digests change,
 // and every asset is the same.
 function buildUpdate(into) {
@@ -621,16 +632,11 @@ test('a week of visits: the program downloaded once, the music on every return, 
 
     // Coming back, online and then offline, the worker serving: the music plays each time.
     page = await own.newPage();
-    let state = await openGame(page, family.url);
+    await openGame(page, family.url);
     await musicReallyPlays(page, 'the music on an online return visit');
     await page.close();
-    family.offline = true;
-    page = await offlinePage(own);
-    state = await openGame(page, family.url);
-    state = await dealThree(page, state, 'offline');
-    await musicReallyPlays(page, 'the music offline');
+    page = await playsOffline(own, family, 'offline');
     await page.screenshot(path.join(artifacts, '7-offline.png'));
-    assert.deepEqual(page.console.filter((line) => /W\/assets/.test(line)), [], 'no file was missing offline');
     await page.close();
 
     // The publisher updates the site. The next visit runs the build it has while the new one
@@ -645,12 +651,7 @@ test('a week of visits: the program downloaded once, the music on every return, 
     await page.waitFor('window.dotgameFirstFrameMs', { timeout: 90000, what: 'the first frame after the reload' });
     await page.close();
     // Offline at once, in whatever state the update is: a whole game with pictures and music.
-    family.offline = true;
-    page = await offlinePage(own);
-    state = await openGame(page, family.url);
-    state = await dealThree(page, state, 'offline just after the update');
-    await musicReallyPlays(page, 'the music offline just after the update');
-    await page.close();
+    await (await playsOffline(own, family, 'offline just after the update')).close();
     // Online again, the update completes: its cache alone is left, whole, and it plays offline.
     family.offline = false;
     page = await own.newPage();
@@ -660,13 +661,8 @@ test('a week of visits: the program downloaded once, the music on every return, 
     await page.close();
     const assetsDownloaded = [...family.counts.keys()].filter((p) => p.includes('/assets/') && !p.endsWith('on-demand.json'));
     assert.deepEqual(assetsDownloaded, [], 'no unchanged file was downloaded again');
-    family.offline = true;
-    page = await offlinePage(own);
-    state = await openGame(page, family.url);
+    page = await playsOffline(own, family, 'the update offline');
     assert.ok(await page.evaluate("document.documentElement.outerHTML.includes('<!-- the update -->')"), 'offline, the update runs');
-    state = await dealThree(page, state, 'the update offline');
-    await musicReallyPlays(page, 'the music of the update offline');
-    assert.deepEqual(page.console.filter((line) => /W\/assets/.test(line)), [], 'no file of the update was missing offline');
     await page.close();
   } finally {
     await own.close();
