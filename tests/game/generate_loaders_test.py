@@ -65,6 +65,11 @@ SPOILT_FILES = [
     ("not JSON", "{" + ANCHOR_TEXT, "not JSON: "),
     ("a misspelt picture", json.dumps({**DOTS, "Ancor": ANCHOR}), "Ancor is not a picture of catalogue.tsv"),
     ("a picture listed twice", "{" + ANCHOR_TEXT + ", " + json.dumps(DOTS)[1:], "Anchor is listed twice"),
+    # The lake has no list of its own and borrows the whale's: the fault is the whale's.
+    ("the whale's list spoilt, the lake borrowing it",
+     json.dumps({**{word: dots for word, dots in DOTS.items() if word != "Lake"},
+                 "Whale": with_dot(DOTS["Whale"], 4, [None, 1])}),
+     "Whale dot 4 has a coordinate that is not a number"),
 ]
 
 

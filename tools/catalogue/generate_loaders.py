@@ -162,13 +162,13 @@ def checked_dots(word, dots, count):
 def attach_dots(pictures):
     traced = read_dots({p.word for p in pictures})
     for p in pictures:
-        if p.word in traced:
-            dots = traced[p.word]
-        elif SHARED_DOTS.get(p.word) in traced:
-            dots = traced[SHARED_DOTS[p.word]]
+        # A fault is told under the name of the list that has it.
+        owner = p.word if p.word in traced else SHARED_DOTS.get(p.word)
+        if owner in traced:
+            dots = traced[owner]
         else:
-            dots, p.placeholder = placeholder_dots(p.count), True
-        p.dots = checked_dots(p.word, dots, p.count)
+            owner, dots, p.placeholder = p.word, placeholder_dots(p.count), True
+        p.dots = checked_dots(owner, dots, p.count)
 
 
 def number(v):
