@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""The README says what the game does: its script example taps dot 1 of the first picture, its
-list of the host's options is the one `--help` prints, and its links into BENCHMARKS.md lead to
-sections that are there.
+"""The README says what the game does: its script example taps dot 1 of the picture it says is
+dealt first, its list of the host's options is the one `--help` prints, and its links into
+BENCHMARKS.md lead to sections that are there.
 
 Usage: readme_test.py README GAME ASSET_ROOT. Takes the script (the block that starts
-"# tap.txt") and the command that runs it from the README, runs them with a fresh data
-directory and reads the dots from the state at the end. A change of the deck's shuffle or of
-the first picture's dots makes the README's pixels wrong, and this test says so.
+"# tap.txt"), the command that runs it and the picture it deals ("the first picture is always
+the NAME (picture VALUE)") from the README, runs them with a fresh data directory and reads the
+picture and its dots from the state at the end. A change of the deck's shuffle, of the clock
+that seeds it or of the picture's dots makes the README wrong, and this test says so: the
+picture dealt must be the one named, and the tapped pixel dot 1's position.
 """
 
 import json
@@ -22,21 +24,38 @@ import unittest
 README = GAME = ASSETS = ""
 
 
-def dots(node):
-    if node.get("class") == "TrazelPoint":
+def nodes(node, kind):
+    if node.get("class") == kind:
         yield node
     for child in node.get("children", []):
-        yield from dots(child)
+        yield from nodes(child, kind)
+
+
+def catalogue_words(readme):
+    """Picture value -> word, from the catalogue beside the README."""
+    with open(os.path.join(os.path.dirname(readme), "assets", "catalogue.tsv"), encoding="utf-8") as file:
+        rows = [line.split("\t") for line in file if not line.startswith("#")][1:]
+    return {int(row[0]): row[1] for row in rows}
 
 
 class ReadmeExample(unittest.TestCase):
-    def test_the_script_example_taps_dot_one(self):
+    def test_the_script_example_taps_dot_one_of_the_picture_it_names(self):
         with open(README, encoding="utf-8") as file:
             text = file.read()
         script = re.search(r"```\n(# tap\.txt:.*?)```", text, re.S)
         command = re.search(r"^build/dotgame (.*--script tap\.txt.*)$", text, re.M)
+        named = re.search(r"the first picture is always the (\w+)\s+\(picture (\d+)\)", text)
         self.assertIsNotNone(script, "no script example in the README")
         self.assertIsNotNone(command, "no command for the script example in the README")
+        self.assertIsNotNone(named, "the README does not say which picture the example deals")
+        name, value = named.group(1), int(named.group(2))
+        self.assertEqual(catalogue_words(README).get(value, "").lower(), name.lower(),
+                         f"picture {value} of the catalogue is not the README's {name}")
+        taps = {(int(x), int(y)) for verb, x, y in re.findall(r"^[\d.]+ (down|up) (\d+) (\d+)$",
+                                                              script.group(1), re.M)}
+        self.assertEqual(len(taps), 1, f"the example should tap one pixel: {taps}")
+        (tap_x, tap_y), = taps
+
         args = shlex.split(command.group(1))
         scratch = tempfile.mkdtemp(prefix="dotgame-readme-")
         self.addCleanup(shutil.rmtree, scratch, True)
@@ -50,10 +69,20 @@ class ReadmeExample(unittest.TestCase):
         self.assertEqual(ran.returncode, 0, ran.stderr)
         with open(os.path.join(scratch, "end.json"), encoding="utf-8") as file:
             state = json.load(file)
-        marked = {dot["number"]: dot["marked"] for dot in dots(state["scene"])}
-        self.assertTrue(marked.get(1), f"dot 1 not marked: {marked}")
-        self.assertEqual([n for n, m in marked.items() if m and n != 1], [])
 
+        pages = [page for page in nodes(state["scene"], "GameScreen") if page["active"]]
+        self.assertEqual(len(pages), 1, "not one active page")
+        self.assertEqual(pages[0]["picture"], value, f"the example deals picture {pages[0]['picture']}, "
+                         f"the README says {name} ({value})")
+        dots = {dot["number"]: dot for dot in nodes(pages[0], "TrazelPoint")}
+        # Scene points are window pixels at this size; the window's y runs down.
+        metrics = state["metrics"]
+        self.assertEqual(metrics["visibleSize"], metrics["frameSize"])
+        x, y = dots[1]["worldPosition"]
+        dot_pixel = (x, metrics["frameSize"][1] - y)
+        self.assertLessEqual(max(abs(tap_x - dot_pixel[0]), abs(tap_y - dot_pixel[1])), 0.5,
+                             f"the README taps ({tap_x}, {tap_y}), dot 1 lies at {dot_pixel}")
+        self.assertEqual([n for n, dot in dots.items() if dot["marked"]], [1])
 
     def test_the_options_are_those_the_help_lists(self):
         with open(README, encoding="utf-8") as file:

@@ -12,7 +12,9 @@ The two fragments are included inside the hand-written GameSlide.h, which the to
 Generated sources of an earlier layout (they carry the banner below) are removed.
 
 A picture missing from dots.json gets placeholder dots on an ellipse (reported on stderr), so
-the game stays playable while the tracing of the art is unfinished.
+the game stays playable while the tracing of the art is unfinished. A list that is there but
+broken (empty, null, not [x, y] numbers inside the grid, the wrong count, two dots at one place)
+is refused with one line naming the picture and the fault, and nothing is written.
 
   generate_loaders.py           rewrite the sources
   generate_loaders.py --check   exit 1 when the committed sources differ from the data
@@ -70,20 +72,103 @@ def placeholder_dots(count):
     return dots
 
 
+def refuse(fault):
+    sys.exit(f"dots.json: {fault}")
+
+
+def kind(value):
+    """What a JSON value is, in words, for a line that says what was found instead."""
+    if value is None:
+        return "null"
+    if isinstance(value, bool):
+        return json.dumps(value)
+    if isinstance(value, dict):
+        return "an object"
+    if isinstance(value, str):
+        return "a string"
+    if isinstance(value, (int, float)):
+        return "a number"
+    return "a list"
+
+
+def shown(value):
+    text = json.dumps(value)
+    return text if len(text) <= 40 else text[:37] + "..."
+
+
+class JsonObject(dict):
+    twice = ()  # the names it holds more than once: json keeps only the last of each
+
+
+def json_object(pairs):
+    found = JsonObject(pairs)
+    if len(found) != len(pairs):
+        seen = set()
+        found.twice = [name for name, _ in pairs if name in seen or seen.add(name)]
+    return found
+
+
+def read_dots(words):
+    if not DOTS.exists():
+        return {}
+    try:
+        traced = json.loads(DOTS.read_text(encoding="utf-8"), object_pairs_hook=json_object)
+    except OSError as error:
+        refuse(f"cannot be read: {error.strerror}")
+    except UnicodeDecodeError:
+        refuse("not UTF-8 text")
+    except json.JSONDecodeError as error:
+        refuse(f"not JSON: {error}")
+    if not isinstance(traced, dict):
+        refuse(f"holds {kind(traced)} instead of an object of dot lists by picture name")
+    if traced.twice:
+        refuse(f"{traced.twice[0]} is listed twice")
+    # A misspelt name would leave the real picture on placeholder dots without a word.
+    for name in traced:
+        if name not in words:
+            refuse(f"{name} is not a picture of catalogue.tsv")
+    return traced
+
+
+def checked_dots(word, dots, count):
+    """The list's dots as (x, y) to one tenth of a cell; any fault ends the run naming the picture."""
+    if not isinstance(dots, list):
+        refuse(f"{word} has {kind(dots)} instead of a list of [x, y] dots")
+    if not dots:
+        refuse(f"{word} has an empty list of dots")
+    if len(dots) != count:
+        refuse(f"{word} has {len(dots)} dots, catalogue.tsv says {count}")
+    points = []
+    for n, point in enumerate(dots, 1):
+        if not isinstance(point, list) or len(point) != 2:
+            refuse(f"{word} dot {n} is {shown(point)}, not an [x, y] pair")
+        if any(isinstance(c, bool) or not isinstance(c, (int, float)) for c in point):
+            refuse(f"{word} dot {n} has a coordinate that is not a number: {shown(point)}")
+        if any(isinstance(c, float) and not math.isfinite(c) for c in point):
+            refuse(f"{word} dot {n} has a coordinate that is not a finite number: {shown(point)}")
+        # Compared before float(), which a huge integer would overflow.
+        x, y = point
+        if not (0 <= x <= 25 and 0 <= y <= 15):
+            refuse(f"{word} dot {n} lies outside the 25 x 15 grid: {shown(point)}")
+        points.append((round(float(x), 1), round(float(y), 1)))
+    first = {}
+    for n, point in enumerate(points, 1):
+        if point in first:
+            refuse(f"{word} dots {first[point]} and {n} are both at ({point[0]}, {point[1]})")
+        first[point] = n
+    return points
+
+
 def attach_dots(pictures):
-    traced = json.loads(DOTS.read_text(encoding="utf-8")) if DOTS.exists() else {}
+    traced = read_dots({p.word for p in pictures})
     for p in pictures:
-        dots = traced.get(p.word) or traced.get(SHARED_DOTS.get(p.word, ""))
-        if dots is None:
-            dots, p.placeholder = placeholder_dots(p.count), True
-        if len(dots) != p.count:
-            sys.exit(f"dots.json: {p.word} has {len(dots)} dots, catalogue.tsv says {p.count}")
-        p.dots = [(round(float(x), 1), round(float(y), 1)) for x, y in dots]
-        for x, y in p.dots:
-            if not (0 <= x <= 25 and 0 <= y <= 15):
-                sys.exit(f"dots.json: {p.word} has a dot outside the 25 x 15 grid: ({x}, {y})")
-        if len(set(p.dots)) != len(p.dots):
-            sys.exit(f"dots.json: {p.word} has two dots at one position")
+        # A fault is told under the name of the list that has it.
+        owner = p.word if p.word in traced else SHARED_DOTS.get(p.word)
+        if owner in traced:
+            dots = traced[owner]
+        else:
+            owner, dots, p.placeholder = p.word, placeholder_dots(p.count), True
+        p.dots = checked_dots(owner, dots, p.count)
 
 
 def number(v):
