@@ -119,7 +119,10 @@ void TrazelPoint::changeFlashColors() {
   if (numberOfRunningActions() > 0) return;
   auto swell = [] { return engine::ScaleBy::create(0.35f, 1.3f); };
   auto shrink = [] { return engine::ScaleBy::create(0.35f, 1.3f)->reverse(); };
-  runAction(engine::Sequence::create({swell(), shrink(), swell(), shrink(), swell(), shrink()}));
+  engine::Sequence* burst = engine::Sequence::create({swell(), shrink(), swell(), shrink(), swell(), shrink()});
+  // A third bigger over 0.35 s: smooth at half the frame rate, which a browser may then use.
+  burst->setSlow(true);
+  runAction(burst);
 }
 
 void TrazelPoint::playNumberSound() {
