@@ -120,7 +120,8 @@ void TrazelPoint::changeFlashColors() {
   auto swell = [] { return engine::ScaleBy::create(0.35f, 1.3f); };
   auto shrink = [] { return engine::ScaleBy::create(0.35f, 1.3f)->reverse(); };
   engine::Sequence* burst = engine::Sequence::create({swell(), shrink(), swell(), shrink(), swell(), shrink()});
-  // A third bigger over 0.35 s: smooth at half the frame rate, which a browser may then use.
+  // 30 % bigger over 0.35 s, about a pixel at its edge in 1/20 s: smooth at 20 frames a second,
+  // which the page then runs instead of 60.
   burst->setSlow(true);
   runAction(burst);
 }
