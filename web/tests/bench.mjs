@@ -1,7 +1,7 @@
 // Figures of the web build in headless Chromium: the first frame after navigation (median of
 // fresh tabs, with where the time went), the bytes downloaded before the first picture is
 // playable, the gzipped sizes of the files, the frames and CPU of the idle play screen, and the
-// engine's frame cost and WebGL calls while a finger traces.
+// engine's frame cost, the CPU and the WebGL calls while a finger traces.
 //   node --experimental-websocket web/tests/bench.mjs --site build-web/site [--runs 7] [--baseline DIR] [--ratio 2]
 // With --baseline (another build of the site, such as the commit before a change) every figure
 // is measured for both in the same browser, the first frames taking turns run by run. --ratio is
@@ -99,13 +99,27 @@ try {
     await sleep(idleSeconds * 1000);
     const cpuAfter = await cpuByKind();
     const idleFrames = (await page.evaluate('Module._dotgame_frame_count()')) - framesBefore;
-    const share = (kind) => `${kind} ${(((cpuAfter[kind] || 0) - (cpuBefore[kind] || 0)) / idleSeconds * 100).toFixed(1)} %`;
-    const total = Object.keys(cpuAfter).reduce((sum, k) => sum + cpuAfter[k] - (cpuBefore[k] || 0), 0);
-    console.log(`${label(dir)}idle play screen over ${idleSeconds} s: ${idleFrames} engine frames; CPU of a core: ${share('renderer')}, ${share('GPU')}, ${share('browser')}, all ${(total / idleSeconds * 100).toFixed(1)} %`);
+    // CPU of a core by kind over `seconds`, from two readings of cpuByKind.
+    const shares = (before, after, seconds) => {
+      const share = (kind) => `${kind} ${(((after[kind] || 0) - (before[kind] || 0)) / seconds * 100).toFixed(1)} %`;
+      const total = Object.keys(after).reduce((sum, k) => sum + after[k] - (before[k] || 0), 0);
+      return `${share('renderer')}, ${share('GPU')}, ${share('browser')}, all ${(total / seconds * 100).toFixed(1)} %`;
+    };
+    // Why the frames ran, from the loop's log (a build without one: nothing).
+    const reasons = async (target, fromFrame) => {
+      const log = JSON.parse(await target.evaluate('Module._dotgame_frame_log ? Module.UTF8ToString(Module._dotgame_frame_log()) : "[]"'));
+      const counts = {};
+      for (const e of log.filter((f) => f.frame > fromFrame)) for (const why of e.why) counts[why] = (counts[why] || 0) + 1;
+      const text = Object.entries(counts).map(([why, n]) => `${why} ${n}`).join(', ');
+      return text ? ` (frames for: ${text})` : '';
+    };
+    console.log(`${label(dir)}idle play screen over ${idleSeconds} s: ${idleFrames} engine frames${await reasons(page, framesBefore)}; CPU of a core: ${shares(cpuBefore, cpuAfter, idleSeconds)}`);
 
-    // Frame cost while tracing: a finger moving across the screen for two seconds.
+    // Frame cost and CPU while tracing: a finger moving across the screen for two seconds.
     const trace = async (target) => {
       await target.evaluate('Module.UTF8ToString(Module._dotgame_frame_costs())');
+      const fromFrame = await target.evaluate('Module._dotgame_frame_count()');
+      const cpuStart = await cpuByKind();
       await target.touch('touchStart', 300, 400);
       const started = Date.now();
       for (let i = 0; Date.now() - started < 2000; ++i) {
@@ -113,11 +127,13 @@ try {
         await sleep(16);
       }
       const costs = await target.evaluate('Module.UTF8ToString(Module._dotgame_frame_costs())');
+      const cpu = shares(cpuStart, await cpuByKind(), (Date.now() - started) / 1000);
       await target.touch('touchEnd', 300, 400);
-      return costs;
+      return { costs, cpu, why: await reasons(target, fromFrame) };
     };
     const show = (text) => { const [mean, max, count] = text.split(',').map(Number); return `mean ${mean.toFixed(2)} ms, max ${max.toFixed(2)} ms over ${count} frames`; };
-    console.log(`${label(dir)}engine frame cost, tracing: ${show(await trace(page))}`);
+    const traced = await trace(page);
+    console.log(`${label(dir)}engine frame cost, tracing: ${show(traced.costs)}${traced.why}; CPU of a core: ${traced.cpu}`);
     await page.close();
 
     // The WebGL calls a traced frame makes, counted on a page of its own (counting slows them).
@@ -136,7 +152,7 @@ try {
     await page.waitFor('window.dotgameFirstFrameMs', { timeout: 120000 });
     await sleep(4500);
     await page.evaluate('window.dotgameGlCalls = {}');
-    const counted = Number((await trace(page)).split(',')[2]);
+    const counted = Number((await trace(page)).costs.split(',')[2]);
     const calls = await page.evaluate('window.dotgameGlCalls');
     const perFrame = Object.entries(calls).sort((a, b) => b[1] - a[1]).map(([name, n]) => `${name} ${(n / counted).toFixed(1)}`);
     const all = Object.values(calls).reduce((a, b) => a + b, 0) / counted;
