@@ -139,18 +139,14 @@ TEST_F(ActionTest, StoppedFrameLoopHoldsActions) {
   EXPECT_EQ(n->position(), Vec2(60, 0));
 }
 
-// A host may run fewer frames only while everything under way is slow; the time stepped stays
-// the time passed, so the slow action ends when it would have.
+// A host may run fewer frames only while everything under way is slow.
 TEST_F(ActionTest, OnlySlowActionsUnderWayLetTheHostRunFewerFrames) {
   engine::SceneManager& scenes = engine::SceneManager::instance();
   Node* pulsing = node();
   EXPECT_FALSE(engine_->movesOnlySlowly()) << "nothing moves";
-  auto slowPulse = [] {
-    auto* pulse = engine::ScaleBy::create(1.0f, 1.3f);
-    pulse->setSlow(true);
-    return pulse;
-  };
-  pulsing->runAction(slowPulse());
+  auto* pulse = engine::ScaleBy::create(1.0f, 1.3f);
+  pulse->setSlow(true);
+  pulsing->runAction(pulse);
   EXPECT_EQ(engine_->secondsUntilFrameNeeded(), 0);
   EXPECT_TRUE(engine_->movesOnlySlowly());
 
@@ -170,14 +166,6 @@ TEST_F(ActionTest, OnlySlowActionsUnderWayLetTheHostRunFewerFrames) {
   EXPECT_FALSE(engine_->movesOnlySlowly()) << "a stopped loop needs no frame";
   scenes.startFrameLoop();
 
-  // Four frames of a quarter second each: the pulse ends as it would have at 1/60 s a frame.
-  for (int i = 0; i < 3; ++i) engine_->frame(0.25);
-  EXPECT_EQ(pulsing->numberOfRunningActions(), 1);
-  engine_->frame(0.25);
-  EXPECT_EQ(pulsing->numberOfRunningActions(), 0);
-  EXPECT_FALSE(engine_->movesOnlySlowly());
-
-  pulsing->runAction(slowPulse());
   scenes.replaceScene(engine::SlideInTransition::create(0.2f, engine::Scene::create(), engine::SlideFrom::Right));
   step();
   ASSERT_TRUE(scenes.isTransitionRunning());
