@@ -119,7 +119,11 @@ void TrazelPoint::changeFlashColors() {
   if (numberOfRunningActions() > 0) return;
   auto swell = [] { return engine::ScaleBy::create(0.35f, 1.3f); };
   auto shrink = [] { return engine::ScaleBy::create(0.35f, 1.3f)->reverse(); };
-  runAction(engine::Sequence::create({swell(), shrink(), swell(), shrink(), swell(), shrink()}));
+  engine::Sequence* burst = engine::Sequence::create({swell(), shrink(), swell(), shrink(), swell(), shrink()});
+  // 30 % bigger over 0.35 s, about a pixel at its edge in 1/20 s: smooth at 20 frames a second,
+  // which the page then runs instead of 60.
+  burst->setSlow(true);
+  runAction(burst);
 }
 
 void TrazelPoint::playNumberSound() {

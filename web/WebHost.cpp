@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 #include "engine/app/Application.h"
@@ -56,8 +57,18 @@ constexpr double kFontAheadMs = 10000;
 constexpr double kMaxFrameSeconds = 0.1;
 // A wait shorter than this is not worth a timer: the next animation frame comes as soon.
 constexpr double kShortestSleep = 0.02;
+// While only slow actions move, frames come this far apart: the first animation frame at least
+// this long after the last one that ran a frame (less a margin for the display's jitter), so
+// every third one at 60 Hz, every sixth at 120 Hz. The dot's pulse then grows by about one
+// pixel at its edge from one frame to the next; at 30 a second the browser's CPU on the idle
+// play screen was only just below half of what it is at 60, at 20 it is about a third.
+constexpr double kSlowFrameMs = 1000.0 / 20.0;
+constexpr double kDisplayJitterMs = 4.0;
+// How many frames the frame log keeps.
+constexpr size_t kLoggedFrames = 1024;
 
 WebHost* currentHost = nullptr;
+constexpr double kNever = std::numeric_limits<double>::infinity();
 
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
   if (currentHost) currentHost->visibilityChanged(event->hidden);
@@ -132,13 +143,20 @@ bool WebHost::start() {
   web_watch_input();
   emscripten_set_timeout([](void*) { web_assets_ahead("system-fonts/"); }, kFontAheadMs, nullptr);
   lastFrame_ = emscripten_get_now() / 1000.0;
-  wake();
+  wake(kStart);
   return true;
 }
 
-int WebHost::animationFrame(double, void* host) {
+int WebHost::animationFrame(double time, void* host) {
   auto* self = static_cast<WebHost*>(host);
   self->animationFrame_ = 0;
+  // Paced, and nothing else asked for a frame: this animation frame passes unused. No frame
+  // runs, so nothing is drawn and the browser has nothing new to compose.
+  if (self->reasons_ == kPaced && time - self->lastAnimationFrame_ < kSlowFrameMs - kDisplayJitterMs) {
+    self->requestFrame();
+    return EM_FALSE;
+  }
+  self->lastAnimationFrame_ = time;
   self->frame();
   return EM_FALSE;  // one frame a request: scheduleNext asks for the next
 }
@@ -146,34 +164,53 @@ int WebHost::animationFrame(double, void* host) {
 void WebHost::timerFired(void* host) {
   auto* self = static_cast<WebHost*>(host);
   self->timer_ = 0;
-  self->wake();
+  self->wake(kTimer);
 }
 
-void WebHost::wake() {
-  if (ended_ || !engine_ || animationFrame_) return;
+void WebHost::wake(unsigned reasons) {
+  if (ended_ || !engine_) return;
+  reasons_ |= reasons ? reasons : kOther;
+  if (animationFrame_) return;
   if (timer_) emscripten_clear_timeout(timer_);
   timer_ = 0;
-  animationFrame_ = emscripten_request_animation_frame(animationFrame, this);
+  requestFrame();
 }
+
+void WebHost::requestFrame() { animationFrame_ = emscripten_request_animation_frame(animationFrame, this); }
 
 double WebHost::secondsUntilFrameNeeded() const {
   return engine_ ? engine_->secondsUntilFrameNeeded() : std::numeric_limits<double>::infinity();
 }
 
 void WebHost::scheduleNext() {
-  if (ended_ || animationFrame_) return;
+  if (ended_) return logNext("end", kNever);
+  // Woken during the frame (a download finished in it): that frame comes next.
+  if (animationFrame_) return logNext("frame", 0);
   const double idle = engine_->secondsUntilFrameNeeded();
   if (idle < kShortestSleep) {
-    animationFrame_ = emscripten_request_animation_frame(animationFrame, this);
-    return;
+    const bool paced = idle == 0 && engine_->movesOnlySlowly();
+    reasons_ |= paced ? kPaced : idle == 0 ? kMoving : kTimer;
+    requestFrame();
+    return logNext(paced ? "paced" : "frame", idle);
   }
   // Asleep: nothing is drawn until a wake-up. A hidden tab or a stopped loop waits for its input.
   sleptFor_ = idle;
-  if (std::isfinite(idle)) timer_ = emscripten_set_timeout(timerFired, idle * 1000.0, this);
+  if (!std::isfinite(idle)) return logNext("wait", kNever);
+  timer_ = emscripten_set_timeout(timerFired, idle * 1000.0, this);
+  logNext("sleep", idle);
+}
+
+void WebHost::logNext(const char* next, double wait) {
+  if (log_.empty()) return;
+  log_.back().next = next;
+  log_.back().wait = wait;
 }
 
 void WebHost::frame() {
   const double now = emscripten_get_now() / 1000.0;
+  if (log_.size() == kLoggedFrames) log_.pop_front();
+  log_.push_back({frames_ + 1, now * 1000.0, reasons_, "frame", 0});
+  reasons_ = 0;
   double elapsed = now - lastFrame_;
   if (sleptFor_ > 0) {
     // After sleeping, the time slept passes first, in a step of its own before any input, up to
@@ -237,13 +274,13 @@ void WebHost::visibilityChanged(bool hidden) {
   }
   // A hidden tab gets no animation frames: the event is consumed now, so the music stops now.
   engine_->frame(0);
-  wake();
+  wake(kShown);
 }
 
 void WebHost::backPressed() {
   // Given to the engine on the next frame, after any time slept has passed.
   ++backPending_;
-  wake();
+  wake(kBack);
 }
 
 std::string WebHost::state() {
@@ -251,6 +288,37 @@ std::string WebHost::state() {
   rapidjson::StringBuffer buffer;
   engine::JsonWriter writer(buffer);
   engine_->writeState(writer);
+  return buffer.GetString();
+}
+
+std::string WebHost::frameLog() const {
+  static constexpr const char* kNames[] = {"start", "moving", "paced", "timer", "input", "file", "download", "back", "shown", "other"};
+  rapidjson::StringBuffer buffer;
+  engine::JsonWriter writer(buffer);
+  writer.StartArray();
+  for (const LoggedFrame& entry : log_) {
+    writer.StartObject();
+    writer.Key("frame");
+    writer.Int64(entry.frame);
+    writer.Key("at");
+    writer.Double(entry.at);
+    writer.Key("why");
+    writer.StartArray();
+    for (unsigned bit = 0; bit < std::size(kNames); ++bit) {
+      if (entry.why & (1u << bit)) writer.String(kNames[bit]);
+    }
+    writer.EndArray();
+    writer.Key("next");
+    writer.String(entry.next);
+    writer.Key("wait");
+    if (std::isfinite(entry.wait)) {
+      writer.Double(entry.wait);
+    } else {
+      writer.Null();
+    }
+    writer.EndObject();
+  }
+  writer.EndArray();
   return buffer.GetString();
 }
 
@@ -268,9 +336,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_back_pressed() {
   if (web::WebHost* host = web::WebHost::current()) host->backPressed();
 }
 
-// The page's input, a finished download or an arrived file: a frame may be needed.
-extern "C" EMSCRIPTEN_KEEPALIVE void web_wake() {
-  if (web::WebHost* host = web::WebHost::current()) host->wake();
+// The page's input, a finished download or an arrived file (`reason`, a WebHost::Reason; 0
+// when the caller gives none): a frame may be needed.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_wake(unsigned reason) {
+  if (web::WebHost* host = web::WebHost::current()) host->wake(reason);
 }
 
 // How long the loop may sleep now (seconds; infinity while nothing is scheduled), for tests.
@@ -290,6 +359,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* dotgame_frame_costs() {
   static std::string text;
   web::WebHost* host = web::WebHost::current();
   text = host ? host->takeFrameCosts() : "0,0,0";
+  return text.c_str();
+}
+
+// The loop's record of its last frames and why each ran (WebHost::frameLog), for tests and the
+// benchmark. The text stays valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* dotgame_frame_log() {
+  static std::string text;
+  web::WebHost* host = web::WebHost::current();
+  text = host ? host->frameLog() : "[]";
   return text.c_str();
 }
 

@@ -35,7 +35,7 @@ mergeInto(LibraryManager.library, {
       _web_fetch_finished(id, ok ? 1 : 0, status, ptr, length, messagePtr);
       if (ptr) _free(ptr);
       _free(messagePtr);
-      _web_wake();  // the game sees the outcome on its next frame
+      _web_wake(64 /* WebHost::kDownload */);  // the game sees the outcome on its next frame
     };
     fetch(url, { signal: controller.signal, redirect: 'follow', credentials: 'omit', cache: 'no-store' })
       .then(function (response) {
@@ -141,7 +141,7 @@ mergeInto(LibraryManager.library, {
     } finally {
       webAssets.quiet = false;
     }
-    _web_wake();  // the music waits for its file on a frame
+    _web_wake(32 /* WebHost::kFile */);  // the music waits for its file on a frame
   },
 
   $webAssetsPump__deps: ['$webAssets', '$webAssetsStore', '$webAssetsUrl', '$webAssetsRetryMs'],
@@ -343,7 +343,7 @@ mergeInto(LibraryManager.library, {
   // The page's touches, mouse and keys wake the frame loop; SDL's own handlers queue them for
   // that frame. A mouse moving with no button down wakes nothing.
   web_watch_input: function () {
-    var wake = function () { _web_wake(); };
+    var wake = function () { _web_wake(16 /* WebHost::kInput */); };
     var options = { passive: true, capture: true };
     ['touchstart', 'touchmove', 'touchend', 'touchcancel', 'mousedown', 'mouseup', 'keydown', 'keyup'].forEach(function (type) {
       window.addEventListener(type, wake, options);

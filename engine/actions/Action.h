@@ -16,6 +16,12 @@ class Action : public RefCounted {
   float duration() const { return duration_; }
   bool isDone() const { return done_; }
   Node* target() const { return target_; }
+  // A slow action changes little from one frame to the next (an idle cue such as a dot's
+  // pulse): a host that spares the battery may run fewer frames while nothing else moves. Only
+  // how often frames come changes, never what a frame shows at a given time. Read from the
+  // action given to runAction, not from the parts of a sequence.
+  void setSlow(bool slow) { slow_ = slow; }
+  bool isSlow() const { return slow_; }
 
   // Engine use (ActionManager, Sequence). Resets the action and binds it to `target`.
   void start(Node* target);
@@ -36,6 +42,7 @@ class Action : public RefCounted {
   double elapsed_ = 0;
   float duration_;
   bool done_ = false;
+  bool slow_ = false;
 };
 
 }  // namespace engine

@@ -58,6 +58,16 @@ bool ActionManager::hasRunningActions() const {
   return false;
 }
 
+bool ActionManager::runningActionsAllSlow() const {
+  for (const auto& entry : order_) {
+    if (entry->removed || !entry->target->isRunning()) continue;
+    for (const Action* action : entry->actions) {
+      if (!action->isSlow()) return false;
+    }
+  }
+  return true;
+}
+
 void ActionManager::update(double dt) {
   std::vector<std::shared_ptr<Entry>> targets = order_;
   for (const auto& entry : targets) {

@@ -34,6 +34,9 @@ class ActionManager {
   void update(double dt);
   // Whether any node of the running scene has an action under way.
   bool hasRunningActions() const;
+  // Whether every action under way in the running scene is slow (Action::setSlow); true when
+  // none is.
+  bool runningActionsAllSlow() const;
   // Drops everything (engine shutdown, tests).
   void clear();
 

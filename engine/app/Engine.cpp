@@ -298,6 +298,12 @@ double Engine::secondsUntilFrameNeeded() const {
   return d.scheduler.secondsUntilNextCall();
 }
 
+bool Engine::movesOnlySlowly() const {
+  const Impl& d = *impl_;
+  return d.scenes.isFrameLoopRunning() && d.platformEvents.empty() && !d.scenes.isTransitionRunning() &&
+         d.actions.hasRunningActions() && d.actions.runningActionsAllSlow();
+}
+
 double Engine::frameInterval() const { return impl_->scenes.frameInterval(); }
 long Engine::frameCount() const { return impl_->frames; }
 double Engine::time() const { return impl_->time; }

@@ -97,6 +97,10 @@ class Engine {
   // something moves (an action, a scene change, queued input), else until the next scheduled
   // callback; infinity when nothing is scheduled or the frame loop is stopped.
   double secondsUntilFrameNeeded() const;
+  // True while frames are needed (secondsUntilFrameNeeded is 0) only for slow actions
+  // (Action::setSlow): no transition, no queued input, no other action. A host may then run
+  // frames at a lower rate; the engine steps whatever time passed, so nothing runs slower.
+  bool movesOnlySlowly() const;
 
   // The frame interval the game asked for (seconds); 1/60 by default.
   double frameInterval() const;

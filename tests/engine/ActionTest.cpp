@@ -9,6 +9,8 @@
 #include "engine/actions/Sequence.h"
 #include "engine/base/Ref.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SlideInTransition.h"
 #include "tests/engine/EngineFixture.h"
 
 namespace enginetest {
@@ -135,6 +137,39 @@ TEST_F(ActionTest, StoppedFrameLoopHoldsActions) {
   engine::SceneManager::instance().startFrameLoop();
   step(3);
   EXPECT_EQ(n->position(), Vec2(60, 0));
+}
+
+// A host may run fewer frames only while everything under way is slow.
+TEST_F(ActionTest, OnlySlowActionsUnderWayLetTheHostRunFewerFrames) {
+  engine::SceneManager& scenes = engine::SceneManager::instance();
+  Node* pulsing = node();
+  EXPECT_FALSE(engine_->movesOnlySlowly()) << "nothing moves";
+  auto* pulse = engine::ScaleBy::create(1.0f, 1.3f);
+  pulse->setSlow(true);
+  pulsing->runAction(pulse);
+  EXPECT_EQ(engine_->secondsUntilFrameNeeded(), 0);
+  EXPECT_TRUE(engine_->movesOnlySlowly());
+
+  touch(engine::TouchPhase::Began, 10, 10);
+  EXPECT_FALSE(engine_->movesOnlySlowly()) << "a touch waits for its frame";
+  step();
+  touch(engine::TouchPhase::Ended, 10, 10);
+  step();
+  EXPECT_TRUE(engine_->movesOnlySlowly());
+
+  node()->runAction(engine::MoveTo::create(0.1f, {60, 0}));
+  EXPECT_FALSE(engine_->movesOnlySlowly()) << "a plain action beside the slow one";
+  step(6);
+  EXPECT_TRUE(engine_->movesOnlySlowly()) << "the plain action is over";
+
+  scenes.stopFrameLoop();
+  EXPECT_FALSE(engine_->movesOnlySlowly()) << "a stopped loop needs no frame";
+  scenes.startFrameLoop();
+
+  scenes.replaceScene(engine::SlideInTransition::create(0.2f, engine::Scene::create(), engine::SlideFrom::Right));
+  step();
+  ASSERT_TRUE(scenes.isTransitionRunning());
+  EXPECT_FALSE(engine_->movesOnlySlowly()) << "a scene sliding in";
 }
 
 }  // namespace

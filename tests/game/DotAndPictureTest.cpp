@@ -86,6 +86,7 @@ TEST_F(DotAndPicture, burstsComeEveryThreeSecondsAndGiveWayToATapPulse) {
   EXPECT_EQ(dot->numberOfRunningActions(), 0);
   runFor(0.1);
   EXPECT_EQ(dot->numberOfRunningActions(), 1);  // the first burst, 2.1 s
+  EXPECT_TRUE(engine_->movesOnlySlowly()) << "the burst may be drawn at a lower frame rate";
   runFor(2.2);
   EXPECT_EQ(dot->numberOfRunningActions(), 0);
   EXPECT_NEAR(dot->scale(), 1.0f, 1e-4);
@@ -93,7 +94,10 @@ TEST_F(DotAndPicture, burstsComeEveryThreeSecondsAndGiveWayToATapPulse) {
   // A tap pulse running when the second burst is due (at 6 s) makes it skip that burst.
   runFor(0.4);  // 5.65 s
   tap(300, 300);
-  runFor(0.65);  // 6.33 s: the pulse (5.67 s to 6.27 s) is over, the burst was skipped
+  runFor(0.05);
+  EXPECT_EQ(dot->numberOfRunningActions(), 1);
+  EXPECT_FALSE(engine_->movesOnlySlowly()) << "a tap's answer runs at the full frame rate";
+  runFor(0.6);  // 6.33 s: the pulse (5.67 s to 6.27 s) is over, the burst was skipped
   EXPECT_EQ(dot->numberOfRunningActions(), 0);
   EXPECT_FLOAT_EQ(dot->scale(), 0.9f);
   runFor(2.75);  // 9.08 s: the third burst, from 0.9

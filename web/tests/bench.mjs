@@ -1,8 +1,8 @@
 // Figures of the web build in headless Chromium: the first frame after navigation (median of
 // fresh tabs, with where the time went), the bytes downloaded before the first picture is
 // playable, the gzipped sizes of the files, the frames and CPU of the idle play screen, and the
-// engine's frame cost and WebGL calls while a finger traces.
-//   node --experimental-websocket web/tests/bench.mjs --site build-web/site [--runs 7] [--baseline DIR] [--ratio 2]
+// engine's frame cost, the CPU and the WebGL calls while a finger traces.
+//   node --experimental-websocket web/tests/bench.mjs --site build-web/site [--runs 7] [--idle-runs 3] [--baseline DIR] [--ratio 2]
 // With --baseline (another build of the site, such as the commit before a change) every figure
 // is measured for both in the same browser, the first frames taking turns run by run. --ratio is
 // the device pixels a CSS pixel of the 1366 x 768 window (1 unless given).
@@ -79,47 +79,79 @@ try {
 
   // The play screen left alone for six seconds (two of dot 1's pulses): the frames the engine
   // ran, and the CPU time of the browser's processes (summed by kind: the tab's renderer, the
-  // GPU process that draws with SwiftShader, the browser).
+  // GPU process that draws with SwiftShader, the browser). Then a finger traces for two seconds.
+  // --idle-runs fresh tabs each (3 unless given), the builds taking turns: one six seconds of
+  // SwiftShader varies by half from the next.
   const cpuByKind = async () => {
     const { processInfo } = await browser.send('SystemInfo.getProcessInfo');
     const sums = {};
     for (const p of processInfo) sums[p.type] = (sums[p.type] || 0) + p.cpuTime;
     return sums;
   };
-  const idleSeconds = 6;
+  // CPU of a core by kind over `seconds`, from two readings of cpuByKind, and all of it.
+  const shares = (before, after, seconds) => {
+    const share = (kind) => `${kind} ${(((after[kind] || 0) - (before[kind] || 0)) / seconds * 100).toFixed(1)} %`;
+    const all = Object.keys(after).reduce((sum, k) => sum + after[k] - (before[k] || 0), 0) / seconds * 100;
+    return { all, text: `${share('renderer')}, ${share('GPU')}, ${share('browser')}, all ${all.toFixed(1)} %` };
+  };
+  // Why the frames ran, from the loop's log (a build without one: nothing).
+  const reasons = async (target, fromFrame) => {
+    const log = JSON.parse(await target.evaluate('Module._dotgame_frame_log ? Module.UTF8ToString(Module._dotgame_frame_log()) : "[]"'));
+    const counts = {};
+    for (const e of log.filter((f) => f.frame > fromFrame)) for (const why of e.why) counts[why] = (counts[why] || 0) + 1;
+    const text = Object.entries(counts).map(([why, n]) => `${why} ${n}`).join(', ');
+    return text ? ` (frames for: ${text})` : '';
+  };
+  // Frame cost and CPU while tracing: a finger moving across the screen for two seconds.
+  const trace = async (target) => {
+    await target.evaluate('Module.UTF8ToString(Module._dotgame_frame_costs())');
+    const fromFrame = await target.evaluate('Module._dotgame_frame_count()');
+    const cpuStart = await cpuByKind();
+    await target.touch('touchStart', 300, 400);
+    const started = Date.now();
+    for (let i = 0; Date.now() - started < 2000; ++i) {
+      await target.touch('touchMove', 300 + (i * 7) % 800, 400 + Math.sin(i / 10) * 200);
+      await sleep(16);
+    }
+    const costs = await target.evaluate('Module.UTF8ToString(Module._dotgame_frame_costs())');
+    const cpu = shares(cpuStart, await cpuByKind(), (Date.now() - started) / 1000);
+    await target.touch('touchEnd', 300, 400);
+    return { costs, cpu, why: await reasons(target, fromFrame) };
+  };
+  const show = (text) => { const [mean, max, count] = text.split(',').map(Number); return `mean ${mean.toFixed(2)} ms, max ${max.toFixed(2)} ms over ${count} frames`; };
+  const idleSeconds = 6, idleRuns = Number(option('--idle-runs', 3));
+  const cpuOf = new Map(sites.map((dir) => [dir, { idle: [], tracing: [] }]));
   let page;
-  for (const dir of sites) {
+  for (let i = 0; i < idleRuns * sites.length; ++i) {
+    const dir = sites[i % sites.length];
     page = await newPage();
     await page.navigate(servers.get(dir).url + '?nosw');
     await page.waitFor('window.dotgameFirstFrameMs', { timeout: 120000 });
-    console.log(`${label(dir)}canvas at ratio ${ratio}: ${await page.evaluate('Module.canvas.width + " x " + Module.canvas.height')} pixels`);
+    if (i < sites.length) console.log(`${label(dir)}canvas at ratio ${ratio}: ${await page.evaluate('Module.canvas.width + " x " + Module.canvas.height')} pixels`);
     await sleep(4500);
     const framesBefore = await page.evaluate('Module._dotgame_frame_count()');
     const cpuBefore = await cpuByKind();
     await sleep(idleSeconds * 1000);
-    const cpuAfter = await cpuByKind();
+    const idle = shares(cpuBefore, await cpuByKind(), idleSeconds);
     const idleFrames = (await page.evaluate('Module._dotgame_frame_count()')) - framesBefore;
-    const share = (kind) => `${kind} ${(((cpuAfter[kind] || 0) - (cpuBefore[kind] || 0)) / idleSeconds * 100).toFixed(1)} %`;
-    const total = Object.keys(cpuAfter).reduce((sum, k) => sum + cpuAfter[k] - (cpuBefore[k] || 0), 0);
-    console.log(`${label(dir)}idle play screen over ${idleSeconds} s: ${idleFrames} engine frames; CPU of a core: ${share('renderer')}, ${share('GPU')}, ${share('browser')}, all ${(total / idleSeconds * 100).toFixed(1)} %`);
-
-    // Frame cost while tracing: a finger moving across the screen for two seconds.
-    const trace = async (target) => {
-      await target.evaluate('Module.UTF8ToString(Module._dotgame_frame_costs())');
-      await target.touch('touchStart', 300, 400);
-      const started = Date.now();
-      for (let i = 0; Date.now() - started < 2000; ++i) {
-        await target.touch('touchMove', 300 + (i * 7) % 800, 400 + Math.sin(i / 10) * 200);
-        await sleep(16);
-      }
-      const costs = await target.evaluate('Module.UTF8ToString(Module._dotgame_frame_costs())');
-      await target.touch('touchEnd', 300, 400);
-      return costs;
-    };
-    const show = (text) => { const [mean, max, count] = text.split(',').map(Number); return `mean ${mean.toFixed(2)} ms, max ${max.toFixed(2)} ms over ${count} frames`; };
-    console.log(`${label(dir)}engine frame cost, tracing: ${show(await trace(page))}`);
+    console.log(`${label(dir)}idle play screen over ${idleSeconds} s: ${idleFrames} engine frames${await reasons(page, framesBefore)}; CPU of a core: ${idle.text}`);
+    const traced = await trace(page);
+    console.log(`${label(dir)}engine frame cost, tracing: ${show(traced.costs)}${traced.why}; CPU of a core: ${traced.cpu.text}`);
+    cpuOf.get(dir).idle.push(idle.all);
+    cpuOf.get(dir).tracing.push(traced.cpu.all);
     await page.close();
+  }
+  const list = (values) => values.map((v) => v.toFixed(0)).join(', ');
+  for (const dir of sites) {
+    const { idle, tracing } = cpuOf.get(dir);
+    console.log(`${label(dir)}the browser's CPU, median of ${idleRuns}: idle play screen ${median(idle).toFixed(1)} % (${list(idle)}), tracing ${median(tracing).toFixed(1)} % (${list(tracing)})`);
+  }
+  if (baseline) {
+    const relative = (kind) => (median(cpuOf.get(site)[kind]) / median(cpuOf.get(baseline)[kind])).toFixed(2);
+    console.log(`the browser's CPU, site / baseline (medians): idle play screen ${relative('idle')}, tracing ${relative('tracing')}`);
+  }
 
+  for (const dir of sites) {
     // The WebGL calls a traced frame makes, counted on a page of its own (counting slows them).
     page = await newPage();
     await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `(() => {
@@ -136,7 +168,7 @@ try {
     await page.waitFor('window.dotgameFirstFrameMs', { timeout: 120000 });
     await sleep(4500);
     await page.evaluate('window.dotgameGlCalls = {}');
-    const counted = Number((await trace(page)).split(',')[2]);
+    const counted = Number((await trace(page)).costs.split(',')[2]);
     const calls = await page.evaluate('window.dotgameGlCalls');
     const perFrame = Object.entries(calls).sort((a, b) => b[1] - a[1]).map(([name, n]) => `${name} ${(n / counted).toFixed(1)}`);
     const all = Object.values(calls).reduce((a, b) => a + b, 0) / counted;

@@ -208,56 +208,91 @@ test('the page loads, the splash gives way to the play scene and the picture is 
 test('no frame runs while nothing moves; the next pulse, a touch and tracing wake the loop', async () => {
   const page = await browser.newPage();
   let state = await openGame(page, server.url + '?nosw');
-  const frames = () => page.evaluate('Module._dotgame_frame_count()');
-  // A file fetched ahead wakes the loop when it arrives (the music starts on a frame): the idle
-  // checks wait until nothing is on its way.
+  // The loop's own record of each frame: why it ran, and how the loop went on after it (at once,
+  // at the slow pace, asleep until a timer, or waiting for a wake-up). The checks read it rather
+  // than count frames in a window of real time, which a loaded machine can stretch.
+  const frameLog = async () => JSON.parse(await page.evaluate('Module.UTF8ToString(Module._dotgame_frame_log())'));
+  const describe = (entries) => JSON.stringify(entries.map((e) => `${e.frame}:${e.why.join('+')}->${e.next}`));
+  // What may wake a sleeping loop without anything on screen moving: a file fetched ahead, a download.
+  const fromOutside = (e) => e.why.length > 0 && e.why.every((w) => w === 'file' || w === 'download');
+  // Waits until the loop's last frame ended with `next` (and `test` holds for it); returns it.
+  const asleep = (next, test, what) => page.waitFor(`(() => {
+    const log = JSON.parse(Module.UTF8ToString(Module._dotgame_frame_log()));
+    const last = log[log.length - 1];
+    return last && last.next === ${JSON.stringify(next)} && (${test})(last) && last; })()`, { what });
+  // Fewer files fetched ahead arrive while the checks watch (each such frame is allowed, but the
+  // checks then prove less).
   const quiet = () => page.waitFor(`(() => { const a = Module.dotgameAssets;
     return a.fetched.includes('sounds/background_music.mp3') && a.running === 0 && a.queue.length === 0 && a.later.length === 0; })()`,
     { what: 'the files fetched ahead', timeout: 30000 });
   await quiet();
+
   // Between two bursts of dot 1's pulse nothing moves: the loop sleeps until the next one.
-  await page.waitFor('Module._dotgame_seconds_until_frame_needed() > 0.5', { what: 'a pause between two pulses' });
-  const asleep = await frames();
-  await sleep(300);
-  assert.equal(await frames(), asleep, 'no frame ran between two pulses');
+  const slept = await asleep('sleep', '(e) => e.wait > 0.5', 'a pause between two pulses');
   // The next burst comes by itself, on time, and runs its whole length (three swells of 0.7 s on
   // the game's clock): the time slept passed before it began, not inside its first frame.
-  // Watched on every animation frame of the page.
+  // Watched on every animation frame of the page, from a moment it stands still (a burst already
+  // under way when the watch begins is not measured, the one after it is).
   const burst = await page.evaluate(`new Promise((resolve) => {
-    let began = null;
+    let began = null, still = false;
     const look = () => {
       const s = JSON.parse(Module.UTF8ToString(Module._dotgame_state()));
       const found = [];
       const walk = (n) => { if (n.class === 'TrazelPoint' && n.number === 1) found.push(n); (n.children || []).forEach(walk); };
       walk(s.scene);
       const running = found.some((d) => d.runningActions > 0);
-      if (running && began === null) began = s.time;
+      if (!running) still = true;
+      if (running && still && began === null) began = s.time;
       if (!running && began !== null) return resolve({ began, ended: s.time });
       requestAnimationFrame(look);
     };
     requestAnimationFrame(look);
-    setTimeout(() => resolve(null), 8000);
+    setTimeout(() => resolve(null), 15000);
   })`);
   assert.ok(burst, 'the next pulse came without input');
   assert.ok(burst.ended - burst.began > 1.9, `the whole pulse ran (${(burst.ended - burst.began).toFixed(2)} s of 2.1)`);
-  assert.ok((await frames()) > asleep, 'the pulse ran frames');
+  const afterSleep = (await frameLog()).filter((e) => e.frame > slept.frame);
+  const woke = afterSleep.findIndex((e) => !fromOutside(e));
+  assert.ok(woke >= 0, `a frame ran after the pause (${describe(afterSleep)})`);
+  // Until the timer: only frames for what came from outside, each of which slept again.
+  for (const e of afterSleep.slice(0, woke)) assert.equal(e.next, 'sleep', `frame ${e.frame} for ${e.why} went back to sleep`);
+  const timer = afterSleep[woke];
+  assert.deepEqual(timer.why, ['timer'], `the loop slept until its timer, and nothing else woke it (${describe(afterSleep.slice(0, woke + 1))})`);
+  const before = woke > 0 ? afterSleep[woke - 1] : slept;
+  // (Within 2 ms: a timer's delay is whole milliseconds, the page's clock coarsened.)
+  assert.ok(timer.at >= before.at + before.wait * 1000 - 2, `the timer's frame came no earlier than the pulse was due (${timer.at - before.at} ms after a sleep of ${before.wait} s)`);
+  // The pulse is all that moves: its frames ran at the slow pace, each for nothing but that.
+  const burstFrames = afterSleep.slice(woke + 1, afterSleep.findIndex((e, i) => i > woke && e.next !== 'paced') + 1);
+  assert.ok(burstFrames.length > 5, `the pulse ran frames (${describe(afterSleep)})`);
+  assert.ok(burstFrames.every((e) => e.why.length > 0 && e.why.every((w) => ['paced', 'file', 'download'].includes(w))),
+    `the pulse's frames were paced (${describe(burstFrames)})`);
 
-  // Traced to the end: once the name is spoken and the dots are gone, nothing is scheduled at all.
+  // Traced to the end: the finger's moves woke the loop. A busy page may get the last of them
+  // late: the idle check below begins after the frame that saw the finger lift.
+  const tracedFrom = (await frameLog()).at(-1).frame;
+  await page.evaluate("window.liftedAt = 0; addEventListener('touchend', () => { liftedAt = performance.now(); }, true)");
   await tracePicture(page, state);
+  await page.waitFor('liftedAt > 0', { what: 'the finger lifted' });
+  // Once the name is spoken and the dots are gone, nothing is scheduled at all.
   state = await waitForState(page, (s) => {
     const a = activeScreen(s);
     return a && a.gameFinished && dotsOf(a).length === 0 && a.runningActions === 0;
   }, 'the finished picture at rest', 20000);
   await quiet();
-  await page.waitFor('Module._dotgame_seconds_until_frame_needed() === Infinity', { what: 'nothing scheduled' });
-  const still = await frames();
+  const still = await asleep('wait', '(e) => e.wait === null && e.at > liftedAt', 'nothing scheduled');
+  const tracing = (await frameLog()).filter((e) => e.frame > tracedFrom && e.frame <= still.frame);
+  assert.ok(tracing.filter((e) => e.why.includes('input')).length > 10, `the finger's moves woke the loop (${describe(tracing.slice(-20))})`);
+  assert.ok(await page.evaluate('Module._dotgame_seconds_until_frame_needed() === Infinity'), 'the engine needs no frame');
+  // A second in which a faulty loop would run a frame; only what came from outside may.
   await sleep(1000);
-  assert.equal(await frames(), still, 'the frame counter stood still over a second of idle');
+  const idle = (await frameLog()).filter((e) => e.frame > still.frame);
+  assert.ok(idle.every((e) => fromOutside(e) && e.next === 'wait'), `no frame ran while nothing was scheduled (${describe(idle)})`);
   // A tap on the finished picture wakes the loop: the picture pulses (and says its name, if it has one).
   const picture = nodesOf(activeScreen(state), 'MainImage')[0];
   await tap(page, state, picture.worldPosition);
   state = await waitForState(page, (s) => nodesOf(activeScreen(s), 'MainImage')[0].runningActions > 0, 'the picture pulsing after idle');
-  assert.ok((await frames()) > still, 'the tap ran frames');
+  const tapped = (await frameLog()).filter((e) => e.frame > still.frame);
+  assert.ok(tapped.some((e) => e.why.includes('input')), `the touch woke the loop (${describe(tapped)})`);
   if (picture.soundName) assert.ok(effects(state).at(-1).endsWith(`/${picture.soundName}.mp3`), 'the name said again');
   assert.deepEqual(page.exceptions, []);
   await page.close();
