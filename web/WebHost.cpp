@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "engine/app/Application.h"
 #include "engine/app/Engine.h"
@@ -47,6 +49,8 @@ constexpr const char* kWritableDir = "/data/";
 constexpr const char* kStoreFile = "/data/store.sqlite3";
 // The list of the assets that are not in the data package but fetched when needed.
 constexpr const char* kOnDemandList = "/assets/on-demand.json";
+// The interface files that are not in the data package, fetched while the splash shows.
+constexpr const char* kEarlyList = "early.txt";
 // How often the game is asked what it needs next (frames).
 constexpr long kAheadInterval = 30;
 // The font only the parental gate writes with is fetched ahead once the child has played a while.
@@ -127,6 +131,8 @@ bool WebHost::start() {
     return false;
   }
   web_page_event("launched", emscripten_get_now());
+  // Before the spoken numbers the first frame asks for: the play scene opens these.
+  if (std::optional<std::string> early = files.readText(kEarlyList)) web_assets_ahead(early->c_str());
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
   web_watch_back();
   web_watch_input();
