@@ -21,6 +21,7 @@
 #include "engine/render/SdlRenderBackend.h"
 #include "engine/render/SdlWindow.h"
 #include "engine/storage/KeyValueStore.h"
+#include "engine/textures/TextureCache.h"
 #include "web/BrowserStore.h"
 #include "web/DeferredMusicAudioBackend.h"
 #include "web/WebBackends.h"
@@ -121,6 +122,14 @@ bool WebHost::start() {
 
   web_page_event("services", emscripten_get_now());
 
+  // The pictures the game would decode ahead (the first deal's, during the splash) are fetched
+  // ahead instead: there are no threads to decode on, and on a slow connection their download
+  // is what the play scene would wait for. Each name may lie under any search path.
+  engine::TextureCache::instance().setFetchAhead([](const std::string& name) {
+    std::string list = name + "\n";
+    for (const std::string& path : engine::FileSystem::instance().searchPaths()) list += path + "/" + name + "\n";
+    web_assets_ahead(list.c_str());
+  });
   dotgame_android_app_init(nullptr);
   if (!engine::Application::instance()) {
     ENGINE_LOGE(kTag, "the game's entry made no application");
@@ -131,7 +140,7 @@ bool WebHost::start() {
     return false;
   }
   web_page_event("launched", emscripten_get_now());
-  // Before the spoken numbers the first frame asks for: the play scene opens these.
+  // After the first deal's pictures, before the spoken numbers the first frame asks for.
   if (std::optional<std::string> early = files.readText(kEarlyList)) web_assets_ahead(early->c_str());
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
   web_watch_back();
