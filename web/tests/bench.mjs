@@ -1,10 +1,11 @@
 // Figures of the web build in headless Chromium: the first frame after navigation on a
 // parent's first visit (a fresh browser profile each run: no HTTP cache, no compiled code kept)
-// with where the time went, and beside it the same in one browser's fresh tabs with the cache
-// off; the first visit again on a slow connection (the first frame, the time until the child
-// can play, the longest the loading bar stood still); the bytes downloaded before the first
-// picture is playable, the gzipped sizes of the files, the frames and CPU of the idle play
-// screen, and the engine's frame cost and WebGL calls while a finger traces.
+// with where the time went, beside it the same in a fresh profile whose browser has its GPU
+// process up already, and in one browser's fresh tabs with the cache off; the first visit again
+// on a slow connection (the first frame, the time until the child can play, the longest the
+// loading bar stood still); the bytes downloaded before the first picture is playable, the
+// gzipped sizes of the files, the frames and CPU of the idle play screen, and the engine's
+// frame cost and WebGL calls while a finger traces.
 //   node --experimental-websocket web/tests/bench.mjs --site build-web/site [--runs 7] [--slow-runs N] [--baseline DIR] [--ratio 2]
 // With --baseline (another build of the site, such as the commit before a change) every figure
 // is measured for both in the same run, the visits taking turns run by run. --ratio is the
@@ -103,10 +104,19 @@ async function visit(page, url, network = null) {
     bytes: page.requests.reduce((sum, r) => sum + r.bytes, 0), requests: page.requests.length,
   };
 }
-// A parent's first visit: a browser of its own with a fresh profile.
-async function firstVisit(url, network = null) {
+// A parent's first visit: a browser of its own with a fresh profile. With `gpuUp`, a blank
+// page has first cleared a WebGL canvas in it and closed, as in a browser that has shown other
+// pages: its GPU process is set up, while nothing of the game is kept.
+async function firstVisit(url, network = null, { gpuUp = false } = {}) {
   const fresh = await Browser.launch();
   try {
+    if (gpuUp) {
+      const blank = await fresh.newPage();
+      await blank.evaluate(`(() => { const c = document.createElement('canvas'); c.width = 1366; c.height = 768;
+        const g = c.getContext('webgl', { preserveDrawingBuffer: true }); g.clearColor(1, 1, 1, 1); g.clear(g.COLOR_BUFFER_BIT);
+        g.readPixels(0, 0, 1, 1, g.RGBA, g.UNSIGNED_BYTE, new Uint8Array(4)); })()`);
+      await blank.close();
+    }
     return await visit(await pageIn(fresh), url, network);
   } finally {
     await fresh.close();
@@ -122,11 +132,12 @@ function showStages(dir, visits) {
 }
 
 try {
-  const visitsOf = new Map(sites.map((dir) => [dir, { fresh: [], tab: [], slow: [] }]));
+  const visitsOf = new Map(sites.map((dir) => [dir, { fresh: [], gpuUp: [], tab: [], slow: [] }]));
   console.log(`first frames: ${runs} runs a build, taking turns; load average ${load()}`);
   for (let i = 0; i < runs * sites.length; ++i) {
     const dir = sites[i % sites.length], url = servers.get(dir).url;
     visitsOf.get(dir).fresh.push(await firstVisit(url));
+    visitsOf.get(dir).gpuUp.push(await firstVisit(url, null, { gpuUp: true }));
     // A fresh tab of the one browser with its cache off: the code compiled before may be kept.
     const page = await newPage();
     await page.send('Network.setCacheDisabled', { cacheDisabled: true });
@@ -135,10 +146,13 @@ try {
   }
   console.log(`load average ${load()}`);
   for (const dir of sites) {
-    const { fresh, tab } = visitsOf.get(dir);
+    const { fresh, gpuUp, tab } = visitsOf.get(dir);
     const firstFrames = fresh.map((v) => v.firstFrame), tabFrames = tab.map((v) => v.firstFrame);
     console.log(`${label(dir)}first frame after navigation, first visit (a fresh browser profile each run): median ${median(firstFrames).toFixed(0)} ms of ${runs} (${list(firstFrames)})`);
     showStages(dir, fresh);
+    const gpuFrames = gpuUp.map((v) => v.firstFrame);
+    console.log(`${label(dir)}first frame after navigation, first visit with the browser's GPU process already up: median ${median(gpuFrames).toFixed(0)} ms of ${runs} (${list(gpuFrames)})`);
+    showStages(dir, gpuUp);
     console.log(`${label(dir)}first frame after navigation, a fresh tab of one browser, cache off: median ${median(tabFrames).toFixed(0)} ms of ${runs} (${list(tabFrames)})`);
     showStages(dir, tab);
     console.log(`${label(dir)}downloaded before the first picture is playable (on the wire, gzip): median ${kb(median(fresh.map((v) => v.bytes)))} in ${median(fresh.map((v) => v.requests))} requests`);
