@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <iterator>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "engine/app/Application.h"
 #include "engine/app/Engine.h"
@@ -20,6 +22,7 @@
 #include "engine/render/SdlRenderBackend.h"
 #include "engine/render/SdlWindow.h"
 #include "engine/storage/KeyValueStore.h"
+#include "engine/textures/TextureCache.h"
 #include "web/BrowserStore.h"
 #include "web/DeferredMusicAudioBackend.h"
 #include "web/WebBackends.h"
@@ -48,6 +51,8 @@ constexpr const char* kWritableDir = "/data/";
 constexpr const char* kStoreFile = "/data/store.sqlite3";
 // The list of the assets that are not in the data package but fetched when needed.
 constexpr const char* kOnDemandList = "/assets/on-demand.json";
+// The interface files that are not in the data package, fetched while the splash shows.
+constexpr const char* kEarlyList = "early.txt";
 // How often the game is asked what it needs next (frames).
 constexpr long kAheadInterval = 30;
 // The font only the parental gate writes with is fetched ahead once the child has played a while.
@@ -128,6 +133,14 @@ bool WebHost::start() {
 
   web_page_event("services", emscripten_get_now());
 
+  // The pictures the game would decode ahead (the first deal's, during the splash) are fetched
+  // ahead instead: there are no threads to decode on, and on a slow connection their download
+  // is what the play scene would wait for. Each name may lie under any search path.
+  engine::TextureCache::instance().setFetchAhead([](const std::string& name) {
+    std::string list = name + "\n";
+    for (const std::string& path : engine::FileSystem::instance().searchPaths()) list += path + "/" + name + "\n";
+    web_assets_ahead(list.c_str());
+  });
   dotgame_android_app_init(nullptr);
   if (!engine::Application::instance()) {
     ENGINE_LOGE(kTag, "the game's entry made no application");
@@ -138,6 +151,8 @@ bool WebHost::start() {
     return false;
   }
   web_page_event("launched", emscripten_get_now());
+  // After the first deal's pictures, before the spoken numbers the first frame asks for.
+  if (std::optional<std::string> early = files.readText(kEarlyList)) web_assets_ahead(early->c_str());
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
   web_watch_back();
   web_watch_input();

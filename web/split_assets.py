@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Splits the asset tree for the page: what every visit needs before the first frame (the
-interface, the splash, the string tables) goes into the data package the page loads first;
-the pictures, their backgrounds, the spoken names and numbers and the music are served one
-file each from the site's assets/ folder and fetched when the game asks for them or ahead of
-need. Both trees hold on-demand.json, the list the page's file system answers from and the
-service worker keeps everything by.
+"""Splits the asset tree for the page: what the first frame needs (the splash, the string
+tables) goes into the data package the page loads first; everything else is served one file
+each from the site's assets/ folder and fetched when the game asks for it or ahead of need.
+The rest of the interface (buttons, menu, dots, the label font, the click) is fetched at once
+while the splash shows, before the play scene opens it: the package's early.txt names it, one
+file a line. Both trees hold on-demand.json, the list the page's file system answers from and
+the service worker keeps everything by.
 
   split_assets.py ASSET_ROOT CORE_DIR SITE_ASSETS_DIR FONT
 
@@ -17,7 +18,11 @@ import os
 import shutil
 import sys
 
-# Relative paths (with '/') under these are fetched on demand; the rest is in the package.
+# Relative paths (with '/') under these are in the package: on a slow connection every byte
+# of it is waited for before the first frame. The rest is fetched on demand.
+FIRST_FRAME = ("medium/splash.png", "json/")
+# Fetched when asked for or ahead of need by the game; the rest of what is not in the package
+# is fetched during the splash (early.txt).
 ON_DEMAND_PREFIXES = ("medium/item", "sounds/en/", "sounds/ru/", "sounds/background_music.mp3", "system-fonts/")
 # Fetched in the background only, never while a frame waits: the music starts once it is there.
 DEFERRED = ("sounds/background_music.mp3",)
@@ -44,8 +49,11 @@ def main():
             source = os.path.join(folder, name)
             sources.append((source, os.path.relpath(source, root).replace(os.sep, "/")))
     files = {}
+    early = []
     for source, relative in sources:
-        target_root = site if relative.startswith(ON_DEMAND_PREFIXES) else core
+        target_root = core if relative.startswith(FIRST_FRAME) else site
+        if target_root is site and not relative.startswith(ON_DEMAND_PREFIXES):
+            early.append(relative)
         target = os.path.join(target_root, relative)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copyfile(source, target)
@@ -58,6 +66,8 @@ def main():
     for folder in (core, site):
         with open(os.path.join(folder, "on-demand.json"), "w") as f:
             json.dump(index, f, sort_keys=True, separators=(",", ":"))
+    with open(os.path.join(core, "early.txt"), "w") as f:
+        f.write("".join(relative + "\n" for relative in early))
     total = sum(entry["size"] for entry in files.values())
     print(f"web assets: {len(files)} files ({total // 1024} KB) on demand")
 

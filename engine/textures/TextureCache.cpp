@@ -73,6 +73,10 @@ Texture* TextureCache::load(const std::string& name) {
 }
 
 void TextureCache::prefetch(const std::string& name) {
+  if (fetchAhead_) {
+    fetchAhead_(name);
+    return;
+  }
   if (!prefetching_ || !backend_ || failed_.count(name)) return;
   std::string path = FileSystem::instance().fullPath(name);
   if (path.empty() || textures_.count(path) || failed_.count(path) || pending_.count(path)) return;

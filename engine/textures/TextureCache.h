@@ -2,6 +2,7 @@
 // Textures by full path, loaded on first use and kept until removed. Pictures that will be
 // needed soon can be decoded ahead of time on a worker thread, so that loading them later only
 // hands the decoded pixels to the backend. Main thread only (the worker touches nothing else).
+#include <functional>
 #include <future>
 #include <map>
 #include <set>
@@ -41,7 +42,11 @@ class TextureCache {
   void prefetch(const std::string& name);
   // Off by default: a run that steps frames without pacing has no idle time to decode in.
   void setPrefetching(bool on) { prefetching_ = on; }
-  bool prefetching() const { return prefetching_; }
+  bool prefetching() const { return prefetching_ || static_cast<bool>(fetchAhead_); }
+  // For a host without threads whose files arrive over a network: prefetching is on, and
+  // prefetch() only hands each name, as the game gave it, to `fetch` to be brought in ahead of
+  // need, without looking the file up or decoding it. An empty function turns that off.
+  void setFetchAhead(std::function<void(const std::string& name)> fetch) { fetchAhead_ = std::move(fetch); }
   // When set, an opaque picture larger than what covers a frame of this many pixels is kept
   // at the size that covers it (the texture still counts as its full size): no picture of the
   // game is drawn larger than that, so the pixels beyond would only be sampled away every
@@ -79,6 +84,7 @@ class TextureCache {
   // otherwise log once per dot and be read and decoded again each time.
   std::set<std::string> failed_;
   bool prefetching_ = false;
+  std::function<void(const std::string&)> fetchAhead_;
   int coverWidth_ = 0, coverHeight_ = 0;
   std::map<std::string, std::future<Decoded>> pending_;  // full path -> the decode under way
   std::shared_future<void> lastDecode_;                  // ready once the last one asked for ended

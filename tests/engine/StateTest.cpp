@@ -298,6 +298,24 @@ TEST_F(StateTest, PrefetchedPicturesLoadAsWithoutAndFailuresLogOnTheLoad) {
   engine->frame(1.0 / 60.0);
 }
 
+// A host that fetches ahead instead of decoding is handed each name as the game gave it,
+// missing files too, and nothing is looked up or decoded: the load still works as without.
+TEST_F(StateTest, FetchingAheadHandsOverTheNamesAndDecodesNothing) {
+  auto& cache = engine::TextureCache::instance();
+  std::vector<std::string> asked;
+  cache.setFetchAhead([&asked](const std::string& name) { asked.push_back(name); });
+  EXPECT_TRUE(cache.prefetching());
+  assets.picture("ahead.png", 12, 7);
+  for (const char* name : {"ahead.png", "not-here-yet.png"}) cache.prefetch(name);
+  EXPECT_EQ(asked, (std::vector<std::string>{"ahead.png", "not-here-yet.png"}));
+  EXPECT_EQ(cache.prefetched(), 0u);
+  engine::Sprite* ahead = engine::Sprite::create("ahead.png");
+  ASSERT_NE(ahead, nullptr);
+  EXPECT_EQ(ahead->contentSize().width, 12);
+  cache.setFetchAhead({});
+  EXPECT_FALSE(cache.prefetching());
+}
+
 // With a cover size set, an opaque picture larger than what covers the frame keeps only the
 // pixels that cover it, and still counts as its full size; a translucent one stays whole.
 TEST_F(StateTest, PicturesLargerThanTheFrameAreKeptAtTheSizeThatCoversIt) {

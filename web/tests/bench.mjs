@@ -1,12 +1,18 @@
-// Figures of the web build in headless Chromium: the first frame after navigation (median of
-// fresh tabs, with where the time went), the bytes downloaded before the first picture is
-// playable, the gzipped sizes of the files, the frames and CPU of the idle play screen, and the
-// engine's frame cost, the CPU and the WebGL calls while a finger traces.
-//   node --experimental-websocket web/tests/bench.mjs --site build-web/site [--runs 7] [--idle-runs 3] [--baseline DIR] [--ratio 2]
+// Figures of the web build in headless Chromium: the first frame after navigation on a
+// parent's first visit (a fresh browser profile each run: no HTTP cache, no compiled code kept)
+// with where the time went, beside it the same in a fresh profile whose browser has its GPU
+// process up already, and in one browser's fresh tabs with the cache off; the first visit again
+// on a slow connection (the first frame, the time until the child can play, the longest the
+// loading bar stood still); the bytes downloaded before the first picture is playable, the
+// gzipped sizes of the files, the frames and CPU of the idle play screen, and the engine's
+// frame cost, the CPU and the WebGL calls while a finger traces.
+//   node --experimental-websocket web/tests/bench.mjs --site build-web/site [--runs 7] [--slow-runs N] [--idle-runs 3] [--baseline DIR] [--ratio 2]
 // With --baseline (another build of the site, such as the commit before a change) every figure
-// is measured for both in the same browser, the first frames taking turns run by run. --ratio is
-// the device pixels a CSS pixel of the 1366 x 768 window (1 unless given).
+// is measured for both in the same run, the visits taking turns run by run. --ratio is the
+// device pixels a CSS pixel of the 1366 x 768 window (1 unless given); --slow-runs the visits
+// on the slow connection (as many as --runs unless given, 0 for none).
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { Browser, sleep } from './browser.mjs';
@@ -19,9 +25,13 @@ const baseline = option('--baseline', '') ? path.resolve(option('--baseline', ''
 const sites = baseline ? [site, baseline] : [site];
 const label = (dir) => (baseline ? (dir === site ? '[site] ' : '[baseline] ') : '');
 const runs = Number(option('--runs', 7));
+const slowRuns = Number(option('--slow-runs', runs));
 const ratio = Number(option('--ratio', 1));
 const median = (values) => { const v = [...values].sort((a, b) => a - b); return v[Math.floor(v.length / 2)]; };
 const kb = (bytes) => `${(bytes / 1024).toFixed(0)} KB`;
+// A slow mobile connection: 1.5 Mbit/s down, 150 ms latency.
+const slowNetwork = { offline: false, latency: 150, downloadThroughput: 187500, uploadThroughput: 96000 };
+const load = () => os.loadavg().map((v) => v.toFixed(1)).join(' ');
 
 for (const dir of sites) {
   for (const file of ['dotgame.wasm', 'dotgame.js', 'dotgame.data']) {
@@ -38,43 +48,133 @@ const newPage = async () => {
   if (ratio !== 1) await page.send('Emulation.setDeviceMetricsOverride', { width: 1366, height: 768, deviceScaleFactor: ratio, mobile: false });
   return page;
 };
+// Watches the loading bar from the document's start: each change of its width, and when the
+// cover with it was hidden (the first frame).
+const barWatch = `(() => {
+  const bar = window.dotgameBar = { changes: [], hidden: 0 };
+  new MutationObserver((records) => {
+    for (const r of records) {
+      if (r.target.id === 'fill') {
+        const width = r.target.style.width, last = bar.changes[bar.changes.length - 1];
+        if (!last || last[1] !== width) bar.changes.push([performance.now(), width]);
+      } else if (r.target.id === 'cover' && !bar.hidden && r.target.classList.contains('hidden')) {
+        bar.hidden = performance.now();
+      }
+    }
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['style', 'class'] });
+})()`;
+// The page's own marks, and when each of its first files had arrived.
+const timelineOf = `(() => {
+  const at = { 'page': performance.getEntriesByType('navigation')[0].responseEnd };
+  for (const r of performance.getEntriesByType('resource')) {
+    const name = r.name.split('/').pop().split('?')[0];
+    if (/^dotgame\\.(js|wasm|data)$/.test(name)) at[name + ' arrived'] = r.responseEnd;
+  }
+  for (const m of performance.getEntriesByType('mark')) if (m.name.startsWith('dotgame-')) at[m.name.slice(8)] = m.startTime;
+  return at; })()`;
+// Playable: the play scene is up and dot 1 pulses, waiting for the finger (the page's clock then).
+const playableAt = `(() => { const s = JSON.parse(Module.UTF8ToString(Module._dotgame_state()));
+  const flat = []; const walk = (n) => { flat.push(n); (n.children || []).forEach(walk); }; walk(s.scene);
+  return flat.some((n) => n.class === 'GameLayer') && flat.some((n) => n.class === 'TrazelPoint' && n.flashing) && performance.now(); })()`;
+// The longest the bar stood still while it was on screen: from the first paint (the cover
+// with an empty bar) through each change of its width to the cover's hiding.
+const barStillOf = `(() => {
+  const paint = performance.getEntriesByType('paint').find((e) => e.name === 'first-paint');
+  const bar = window.dotgameBar, start = paint ? paint.startTime : 0;
+  const times = [start, ...bar.changes.map((c) => c[0]).filter((t) => t > start), bar.hidden || performance.now()];
+  let still = 0;
+  for (let i = 1; i < times.length; ++i) still = Math.max(still, times[i] - times[i - 1]);
+  return still; })()`;
+
+async function pageIn(target) {
+  const page = await target.newPage();
+  if (ratio !== 1) await page.send('Emulation.setDeviceMetricsOverride', { width: 1366, height: 768, deviceScaleFactor: ratio, mobile: false });
+  return page;
+}
+// One visit, until the child can play.
+async function visit(page, url, network = null) {
+  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: barWatch });
+  if (network) await page.send('Network.emulateNetworkConditions', network);
+  await page.navigate(url + '?nosw');
+  const firstFrame = await page.waitFor('window.dotgameFirstFrameMs', { timeout: 120000 });
+  const timeline = await page.evaluate(timelineOf);
+  const play = await page.waitFor(playableAt, { timeout: 120000 });
+  return {
+    firstFrame, timeline, play, barStill: await page.evaluate(barStillOf),
+    bytes: page.requests.reduce((sum, r) => sum + r.bytes, 0), requests: page.requests.length,
+  };
+}
+// A parent's first visit: a browser of its own with a fresh profile. With `gpuUp`, a blank
+// page has first cleared a WebGL canvas in it and closed, as in a browser that has shown other
+// pages: its GPU process is set up, while nothing of the game is kept.
+async function firstVisit(url, network = null, { gpuUp = false } = {}) {
+  const fresh = await Browser.launch();
+  try {
+    if (gpuUp) {
+      const blank = await fresh.newPage();
+      await blank.evaluate(`(() => { const c = document.createElement('canvas'); c.width = 1366; c.height = 768;
+        const g = c.getContext('webgl', { preserveDrawingBuffer: true }); g.clearColor(1, 1, 1, 1); g.clear(g.COLOR_BUFFER_BIT);
+        g.readPixels(0, 0, 1, 1, g.RGBA, g.UNSIGNED_BYTE, new Uint8Array(4)); })()`);
+      await blank.close();
+    }
+    return await visit(await pageIn(fresh), url, network);
+  } finally {
+    await fresh.close();
+  }
+}
+const list = (values) => values.map((v) => v.toFixed(0)).join(', ');
+function showStages(dir, visits) {
+  const stages = new Map();  // stage -> ms after navigation, one per run
+  for (const v of visits) for (const [stage, ms] of Object.entries(v.timeline)) stages.set(stage, [...(stages.get(stage) || []), ms]);
+  const order = [...stages.entries()].sort((a, b) => median(a[1]) - median(b[1]));
+  console.log(`${label(dir)}  where the time to the first frame goes (median ms after navigation, each stage on its own):`);
+  for (const [stage, times] of order) console.log(`    ${stage.padEnd(20)} ${median(times).toFixed(0).padStart(5)}`);
+}
+
 try {
-  const runsOf = new Map(sites.map((dir) => [dir, { firstFrames: [], beforePlay: [], requestsBeforePlay: [], stages: new Map() }]));
+  const visitsOf = new Map(sites.map((dir) => [dir, { fresh: [], gpuUp: [], tab: [], slow: [] }]));
+  console.log(`first frames: ${runs} runs a build, taking turns; load average ${load()}`);
   for (let i = 0; i < runs * sites.length; ++i) {
-    const dir = sites[i % sites.length], server = servers.get(dir);
-    const { firstFrames, beforePlay, requestsBeforePlay, stages } = runsOf.get(dir);  // stages: stage -> ms after navigation, one per run
+    const dir = sites[i % sites.length], url = servers.get(dir).url;
+    visitsOf.get(dir).fresh.push(await firstVisit(url));
+    visitsOf.get(dir).gpuUp.push(await firstVisit(url, null, { gpuUp: true }));
+    // A fresh tab of the one browser with its cache off: the code compiled before may be kept.
     const page = await newPage();
     await page.send('Network.setCacheDisabled', { cacheDisabled: true });
-    await page.navigate(server.url + '?nosw');
-    firstFrames.push(await page.waitFor('window.dotgameFirstFrameMs', { timeout: 120000 }));
-    // The page's own marks, and when each of its first files had arrived.
-    const timeline = await page.evaluate(`(() => {
-      const at = { 'page': performance.getEntriesByType('navigation')[0].responseEnd };
-      for (const r of performance.getEntriesByType('resource')) {
-        const name = r.name.split('/').pop().split('?')[0];
-        if (/^dotgame\\.(js|wasm|data)$/.test(name)) at[name + ' arrived'] = r.responseEnd;
-      }
-      for (const m of performance.getEntriesByType('mark')) if (m.name.startsWith('dotgame-')) at[m.name.slice(8)] = m.startTime;
-      return at; })()`);
-    for (const [stage, ms] of Object.entries(timeline)) stages.set(stage, [...(stages.get(stage) || []), ms]);
-    // Playable: the play scene is up and dot 1 pulses, waiting for the finger.
-    await page.waitFor(`(() => { const s = JSON.parse(Module.UTF8ToString(Module._dotgame_state()));
-      const flat = []; const walk = (n) => { flat.push(n); (n.children || []).forEach(walk); }; walk(s.scene);
-      return flat.some((n) => n.class === 'GameLayer') && flat.some((n) => n.class === 'TrazelPoint' && n.flashing); })()`, { timeout: 120000 });
-    beforePlay.push(page.requests.reduce((sum, r) => sum + r.bytes, 0));
-    requestsBeforePlay.push(page.requests.length);
+    visitsOf.get(dir).tab.push(await visit(page, url));
     await page.close();
   }
+  console.log(`load average ${load()}`);
   for (const dir of sites) {
-    const { firstFrames, beforePlay, requestsBeforePlay, stages } = runsOf.get(dir);
-    console.log(`${label(dir)}first frame after navigation: median ${median(firstFrames).toFixed(0)} ms of ${runs} (${firstFrames.map((v) => v.toFixed(0)).join(', ')})`);
-    const order = [...stages.entries()].sort((a, b) => median(a[1]) - median(b[1]));
-    console.log(`${label(dir)}where the time to the first frame goes (median ms after navigation, each stage on its own):`);
-    for (const [stage, times] of order) console.log(`  ${stage.padEnd(20)} ${median(times).toFixed(0).padStart(5)}`);
-    console.log(`${label(dir)}downloaded before the first picture is playable (on the wire, gzip): median ${kb(median(beforePlay))} in ${median(requestsBeforePlay)} requests`);
+    const { fresh, gpuUp, tab } = visitsOf.get(dir);
+    const firstFrames = fresh.map((v) => v.firstFrame), tabFrames = tab.map((v) => v.firstFrame);
+    console.log(`${label(dir)}first frame after navigation, first visit (a fresh browser profile each run): median ${median(firstFrames).toFixed(0)} ms of ${runs} (${list(firstFrames)})`);
+    showStages(dir, fresh);
+    const gpuFrames = gpuUp.map((v) => v.firstFrame);
+    console.log(`${label(dir)}first frame after navigation, first visit with the browser's GPU process already up: median ${median(gpuFrames).toFixed(0)} ms of ${runs} (${list(gpuFrames)})`);
+    showStages(dir, gpuUp);
+    console.log(`${label(dir)}first frame after navigation, a fresh tab of one browser, cache off: median ${median(tabFrames).toFixed(0)} ms of ${runs} (${list(tabFrames)})`);
+    showStages(dir, tab);
+    console.log(`${label(dir)}downloaded before the first picture is playable (on the wire, gzip): median ${kb(median(fresh.map((v) => v.bytes)))} in ${median(fresh.map((v) => v.requests))} requests`);
     const assets = fs.readdirSync(path.join(dir, 'assets'), { recursive: true }).filter((f) => fs.statSync(path.join(dir, 'assets', f)).isFile());
     const onDemand = assets.reduce((sum, f) => sum + fs.statSync(path.join(dir, 'assets', f)).size, 0);
     console.log(`${label(dir)}fetched on demand or ahead: ${assets.length} files, ${kb(onDemand)}`);
+  }
+
+  if (slowRuns > 0) {
+    console.log(`slow connection (${slowNetwork.downloadThroughput * 8 / 1e6} Mbit/s, ${slowNetwork.latency} ms), first visits: ${slowRuns} runs a build, taking turns; load average ${load()}`);
+    for (let i = 0; i < slowRuns * sites.length; ++i) {
+      const dir = sites[i % sites.length];
+      visitsOf.get(dir).slow.push(await firstVisit(servers.get(dir).url, slowNetwork));
+    }
+    console.log(`load average ${load()}`);
+    for (const dir of sites) {
+      const { slow } = visitsOf.get(dir);
+      const figure = (name, values) => `${name} median ${median(values).toFixed(0)} ms (${list(values)})`;
+      console.log(`${label(dir)}slow connection: ${figure('first frame', slow.map((v) => v.firstFrame))}; ${figure('playable', slow.map((v) => v.play))}; ` +
+                  `${figure('the bar stood still at most', slow.map((v) => v.barStill))}; before play median ${kb(median(slow.map((v) => v.bytes)))} in ${median(slow.map((v) => v.requests))} requests`);
+      showStages(dir, slow);
+    }
   }
 
   // The play screen left alone for six seconds (two of dot 1's pulses): the frames the engine

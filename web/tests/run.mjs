@@ -181,8 +181,9 @@ test('the page loads, the splash gives way to the play scene and the picture is 
   // the dealt pictures (the music and the other pictures come later).
   const downloaded = page.requests.reduce((sum, r) => sum + r.bytes, 0);
   assert.ok(downloaded <= 2 * 1024 * 1024, `at most 2 MB before play, not ${(downloaded / 1048576).toFixed(2)} MB`);
-  const assets = await page.evaluate('({ waited: Module.dotgameAssets.waited, listed: Object.keys(Module.dotgameAssets.files).length })');
-  assert.ok(assets.waited.some((f) => f.startsWith('medium/item')), `the dealt picture was fetched on demand (${assets.waited})`);
+  const assets = await page.evaluate('({ waited: Module.dotgameAssets.waited, fetched: Module.dotgameAssets.fetched, listed: Object.keys(Module.dotgameAssets.files).length })');
+  assert.ok([...assets.waited, ...assets.fetched].some((f) => f.startsWith('medium/item')),
+    `the dealt picture came from the site, on demand or ahead (${assets.waited}; ${assets.fetched})`);
   assert.ok(assets.waited.length < assets.listed / 4, `only what the first pictures need was waited for (${assets.waited.length})`);
 
   await tracePicture(page, state);
