@@ -294,7 +294,8 @@ TEST_F(HostRunTest, ListPicturesPassesTheGamesAnswerThrough) {
   EXPECT_GT(document.Size(), 100u);
 }
 
-// A stopped run ends as a closed window does, then dies of the signal it was sent.
+// A stopped run ends as a closed window does, then dies of the signal it was sent; a closed
+// terminal (SIGHUP) stops it the same way.
 TEST_F(HostRunTest, StopSignalsEndARunAfterItsFilesAreWritten) {
   requireGame();
   struct Case {
@@ -305,8 +306,8 @@ TEST_F(HostRunTest, StopSignalsEndARunAfterItsFilesAreWritten) {
     // timeout, and only the signal can end that wait.
     bool background = false;
   };
-  for (const Case& c : {Case{"headless", false, SIGTERM}, Case{"headless", false, SIGINT},
-                        Case{"window", true, SIGINT}, Case{"window", true, SIGTERM},
+  for (const Case& c : {Case{"headless", false, SIGTERM}, Case{"headless", false, SIGINT}, Case{"headless", false, SIGHUP},
+                        Case{"window", true, SIGINT}, Case{"window", true, SIGTERM}, Case{"window", true, SIGHUP},
                         Case{"window in the background", true, SIGTERM, true}}) {
     SCOPED_TRACE(std::string(c.name) + " " + strsignal(c.signal));
     const fs::path state = dir_ / "state.json", shot = dir_ / "shot.png";
@@ -341,6 +342,39 @@ TEST_F(HostRunTest, StopSignalsEndARunAfterItsFilesAreWritten) {
     EXPECT_FALSE(fs::exists(dir_ / "data" / "store.sqlite3-wal"));
     EXPECT_EQ(result.err.find("E/"), std::string::npos) << result.err;
   }
+}
+
+// A log reader that goes away (`dotgame 2>&1 | head -1`, a closed terminal's pipe) leaves
+// standard error writing into nothing: the lines are lost, the run goes on to its end.
+TEST_F(HostRunTest, AClosedStandardErrorCostsOnlyTheLog) {
+  requireGame();
+  const fs::path state = dir_ / "state.json";
+  std::vector<std::string> args = headless({"--frames", "240", "--state", state.string()});
+  args.insert(args.begin(), DOTGAME_HOST_BINARY);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int log[2];
+  ASSERT_EQ(pipe2(log, O_CLOEXEC), 0);
+  close(log[0]);  // nobody reads: the game's very first line already finds the pipe closed
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, log[1], 2);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(log[1]);
+  ASSERT_EQ(spawned, 0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "died of signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  rapidjson::Document document;
+  document.Parse(readText(state).c_str());
+  ASSERT_TRUE(document.IsObject());
+  EXPECT_EQ(document["frame"].GetInt(), 240);
+  EXPECT_FALSE(fs::exists(dir_ / "data" / "store.sqlite3-wal"));
 }
 
 TEST_F(HostRunTest, WithoutADisplayTheWindowSaysSoInOneLine) {
