@@ -20,6 +20,7 @@
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
 #include "engine/net/CurlHttpTransport.h"
+#include "engine/net/HttpClient.h"
 #include "engine/platform/Platform.h"
 #include "engine/storage/KeyValueStore.h"
 #include "engine/render/SdlWindow.h"
@@ -220,6 +221,13 @@ int Host::loop(engine::Engine& engine, HostDevice& device) {
   const bool endsWithScript = !options_.scriptPath.empty() && !options_.frames;
   long frames = 0;
   FrameLog frameLog;
+  // A stop signal ends whatever the main thread waits for: the window's next event, or a
+  // headless frame's wait for a download from a server that may never answer.
+  StopSignals::Watch watch([&engine, &device] {
+    engine.http().interruptWaits();
+    device.wake();
+  });
+  device.setWokenBySignals(watch.active());
   while (!StopSignals::received() && device.pumpInput(engine) && deliverDueEvents(engine)) {
     frameLog.time([&] { engine.frame(device.frameTime(engine.frameInterval())); });
     ++frames;
