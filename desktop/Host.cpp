@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "Entry.h"
+#include "desktop/DisplayLoss.h"
 #include "desktop/GameLibrary.h"
 #include "desktop/HeadlessDevice.h"
 #include "desktop/HostDevice.h"
@@ -132,6 +133,14 @@ int Host::run() {
   }
 
   engine::Engine engine(std::move(backends), identity);
+  // Hooked once the renderer exists, since SDL may set Xlib's handlers while it makes one.
+  // What needs no display is saved: the state and the store; the screenshot last, as with the
+  // accelerated renderer reading the frame back needs the server that is gone.
+  DisplayLoss displayLoss([this, &engine] {
+    if (!options_.statePath.empty()) engine.writeStateFile(options_.statePath);
+    engine.closeStore();
+    if (!options_.screenshotPath.empty()) engine.writeScreenshot(options_.screenshotPath);
+  });
   if (window) {
     // A window waits between frames: time to decode the next picture before it is dealt.
     engine::TextureCache::instance().setPrefetching(true);

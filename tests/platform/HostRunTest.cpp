@@ -687,10 +687,13 @@ class XServer {
     if (pid_ != 0 && read(fds[0], number, sizeof number - 1) > 0) display_ = std::string(":") + std::to_string(atoi(number));
     close(fds[0]);
   }
-  ~XServer() {
+  ~XServer() { stop(); }
+  // Ends the server, and with it every client's connection.
+  void stop() {
     if (pid_ == 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+    pid_ = 0;
   }
   // Empty when no server could start.
   const std::string& display() const { return display_; }
@@ -755,6 +758,44 @@ TEST_F(HostRunTest, WindowRunOnTheDummyVideoDriver) {
   ASSERT_TRUE(image.initWithFile(shot.string()));
   EXPECT_EQ(image.width(), 640);
   EXPECT_EQ(image.height(), 384);
+}
+
+// The X server going away under the window ends the run from inside the Xlib call that found
+// the connection gone (Xlib's handler must not return): still one line says why, the state is
+// written and the store closed, and the status is 1. The screenshot too, where the renderer
+// can read its frame without the display.
+TEST_F(HostRunTest, ALostDisplayStillWritesTheStateAndClosesTheStore) {
+  requireGame();
+  for (const char* renderer : {"software", "accelerated"}) {
+    SCOPED_TRACE(renderer);
+    XServer server("800x600x24");
+    if (server.display().empty()) GTEST_SKIP() << "no Xvfb";
+    const fs::path state = dir_ / "state.json", shot = dir_ / "shot.png", frames = dir_ / "frames.log";
+    for (const fs::path& old : {state, shot, frames, dir_ / "data"}) fs::remove_all(old);
+    const std::vector<std::string> args{"--assets", DOTGAME_ASSET_ROOT, "--data-dir", (dir_ / "data").string(), "--size",
+                                        "640x384", "--state", state.string(), "--screenshot", shot.string()};
+    const RunResult result = run(args,
+                                 {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy",
+                                  std::string("DOTGAME_RENDERER=") + renderer, "DOTGAME_FRAME_LOG=" + frames.string()},
+                                 0, {}, {[&frames](pid_t) { return !readText(frames).empty(); }, [&server](pid_t) { server.stop(); }});
+    EXPECT_EQ(result.status, 1) << result.err;
+    size_t lines = 0;
+    for (size_t at = result.err.find("the display was lost"); at != std::string::npos;
+         at = result.err.find("the display was lost", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, 1u) << result.err;
+    rapidjson::Document document;
+    document.Parse(readText(state).c_str());
+    ASSERT_TRUE(document.IsObject()) << result.err;
+    EXPECT_GT(document["frame"].GetInt(), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "store.sqlite3"));
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "store.sqlite3-wal"));
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "store.sqlite3-shm"));
+    if (std::string(renderer) == "software") {
+      engine::Image image;
+      EXPECT_TRUE(image.initWithFile(shot.string()));
+    }
+  }
 }
 
 }  // namespace
