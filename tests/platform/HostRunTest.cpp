@@ -176,7 +176,7 @@ TEST_F(HostRunTest, HelpAndVersion) {
   for (const char* asks : {"--help", "-h"}) {
     const RunResult help = run({asks});
     EXPECT_EQ(help.status, 0);
-    for (const char* says : {"--screenshot FILE", "Escape", "F11", "SIGTERM", "runs until stopped", "Without a display",
+    for (const char* says : {"--screenshot FILE", "Escape", "F11", "SIGTERM", "SIGHUP", "runs until stopped", "Without a display",
                              "no network request"})
       EXPECT_NE(help.out.find(says), std::string::npos) << says;
     EXPECT_EQ(help.err, "");
