@@ -132,7 +132,8 @@ class HostRunTest : public ::testing::Test {
         if (!reaped) kill(pid, SIGKILL);
       }
       if (!reaped) waitpid(pid, &status, 0);
-      if (stops) result.secondsToEnd = std::chrono::duration<double>(std::chrono::steady_clock::now() - stoppedAt).count();
+      if (stops)
+        result.secondsToEnd = std::chrono::duration<double>(std::chrono::steady_clock::now() - stoppedAt).count();
       result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -337,8 +338,9 @@ TEST_F(HostRunTest, StopSignalsEndARunAfterItsFilesAreWritten) {
     // timeout, and only the signal can end that wait.
     bool background = false;
   };
-  for (const Case& c : {Case{"headless", false, SIGTERM}, Case{"headless", false, SIGINT}, Case{"headless", false, SIGHUP},
-                        Case{"window", true, SIGINT}, Case{"window", true, SIGTERM}, Case{"window", true, SIGHUP},
+  for (const Case& c : {Case{"headless", false, SIGTERM}, Case{"headless", false, SIGINT},
+                        Case{"headless", false, SIGHUP}, Case{"window", true, SIGINT}, Case{"window", true, SIGTERM},
+                        Case{"window", true, SIGHUP},
                         Case{"window in the background", true, SIGTERM, true}}) {
     SCOPED_TRACE(std::string(c.name) + " " + strsignal(c.signal));
     const fs::path state = dir_ / "state.json", shot = dir_ / "shot.png";
@@ -495,8 +497,8 @@ fs::path assetsWithShelfAddress(const fs::path& root, const std::string& url) {
     if (table.IsObject()) {
       for (const char* key : {"APPS_SHELF_ICON_URL_ANDROID", "APPS_SHELF_SITE_URL_ANDROID"}) {
         table.RemoveMember(key);
-        table.AddMember(rapidjson::Value(key, table.GetAllocator()), rapidjson::Value(url.c_str(), table.GetAllocator()),
-                        table.GetAllocator());
+        rapidjson::Document::AllocatorType& allocator = table.GetAllocator();
+        table.AddMember(rapidjson::Value(key, allocator), rapidjson::Value(url.c_str(), allocator), allocator);
       }
     }
     rapidjson::StringBuffer text;
@@ -521,9 +523,9 @@ TEST_F(HostRunTest, AStopSignalDoesNotWaitForAStalledDownload) {
     bool window = false;
   };
   std::vector<Case> cases;
-  for (const auto& [name, stall] : {std::pair{"never answers", Stall::Silent}, std::pair{"a byte a second", Stall::ByteASecond},
-                                    std::pair{"endless body", Stall::EndlessBody},
-                                    std::pair{"connect never completes", Stall::NoConnect}})
+  for (const auto& [name, stall] :
+       {std::pair{"never answers", Stall::Silent}, std::pair{"a byte a second", Stall::ByteASecond},
+        std::pair{"endless body", Stall::EndlessBody}, std::pair{"connect never completes", Stall::NoConnect}})
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) cases.push_back({name, stall, signal});
   cases.push_back({"never answers, in a window", Stall::Silent, SIGTERM, true});
   for (const Case& c : cases) {
@@ -534,7 +536,8 @@ TEST_F(HostRunTest, AStopSignalDoesNotWaitForAStalledDownload) {
     const fs::path assets = assetsWithShelfAddress(dir_ / "assets", url);
     const fs::path state = dir_ / "state.json", shot = dir_ / "shot.png";
     for (const fs::path& old : {state, shot, dir_ / "data"}) fs::remove_all(old);
-    std::vector<std::string> args = headless({"--size", "640x384", "--state", state.string(), "--screenshot", shot.string()});
+    std::vector<std::string> args =
+        headless({"--size", "640x384", "--state", state.string(), "--screenshot", shot.string()});
     *(std::find(args.begin(), args.end(), "--assets") + 1) = assets.string();
     // Straight to the loopback server, whatever proxy the machine sets.
     std::vector<std::string> env{"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
@@ -772,12 +775,16 @@ TEST_F(HostRunTest, ALostDisplayStillWritesTheStateAndClosesTheStore) {
     if (server.display().empty()) GTEST_SKIP() << "no Xvfb";
     const fs::path state = dir_ / "state.json", shot = dir_ / "shot.png", frames = dir_ / "frames.log";
     for (const fs::path& old : {state, shot, frames, dir_ / "data"}) fs::remove_all(old);
-    const std::vector<std::string> args{"--assets", DOTGAME_ASSET_ROOT, "--data-dir", (dir_ / "data").string(), "--size",
-                                        "640x384", "--state", state.string(), "--screenshot", shot.string()};
+    const std::vector<std::string> args{"--assets", DOTGAME_ASSET_ROOT, "--data-dir", (dir_ / "data").string(),
+                                        "--size", "640x384", "--state", state.string(),
+                                        "--screenshot", shot.string()};
+    // Once the first frame has run, the server goes.
+    const Stopper serverGoes{[&frames](pid_t) { return !readText(frames).empty(); },
+                             [&server](pid_t) { server.stop(); }};
     const RunResult result = run(args,
                                  {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy",
                                   std::string("DOTGAME_RENDERER=") + renderer, "DOTGAME_FRAME_LOG=" + frames.string()},
-                                 0, {}, {[&frames](pid_t) { return !readText(frames).empty(); }, [&server](pid_t) { server.stop(); }});
+                                 0, {}, serverGoes);
     EXPECT_EQ(result.status, 1) << result.err;
     size_t lines = 0;
     for (size_t at = result.err.find("the display was lost"); at != std::string::npos;
