@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "Entry.h"
+#include "desktop/DisplayLoss.h"
 #include "desktop/GameLibrary.h"
 #include "desktop/HeadlessDevice.h"
 #include "desktop/HostDevice.h"
@@ -20,6 +21,7 @@
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
 #include "engine/net/CurlHttpTransport.h"
+#include "engine/net/HttpClient.h"
 #include "engine/platform/Platform.h"
 #include "engine/storage/KeyValueStore.h"
 #include "engine/render/SdlWindow.h"
@@ -131,6 +133,14 @@ int Host::run() {
   }
 
   engine::Engine engine(std::move(backends), identity);
+  // Hooked once the renderer exists, since SDL may set Xlib's handlers while it makes one.
+  // What needs no display is saved: the state and the store; the screenshot last, as with the
+  // accelerated renderer reading the frame back needs the server that is gone.
+  DisplayLoss displayLoss([this, &engine] {
+    if (!options_.statePath.empty()) engine.writeStateFile(options_.statePath);
+    engine.closeStore();
+    if (!options_.screenshotPath.empty()) engine.writeScreenshot(options_.screenshotPath);
+  });
   if (window) {
     // A window waits between frames: time to decode the next picture before it is dealt.
     engine::TextureCache::instance().setPrefetching(true);
@@ -220,6 +230,13 @@ int Host::loop(engine::Engine& engine, HostDevice& device) {
   const bool endsWithScript = !options_.scriptPath.empty() && !options_.frames;
   long frames = 0;
   FrameLog frameLog;
+  // A stop signal ends whatever the main thread waits for: the window's next event, or a
+  // headless frame's wait for a download from a server that may never answer.
+  StopSignals::Watch watch([&engine, &device] {
+    engine.http().interruptWaits();
+    device.wake();
+  });
+  device.setWokenBySignals(watch.active());
   while (!StopSignals::received() && device.pumpInput(engine) && deliverDueEvents(engine)) {
     frameLog.time([&] { engine.frame(device.frameTime(engine.frameInterval())); });
     ++frames;

@@ -1,8 +1,8 @@
 #pragma once
 // One run of the game: sets up files and services, makes the window or the headless frame,
 // loads the game library, calls its entry function, launches the engine, then runs frames
-// until the script's quit or its last line, the frame limit, the window's close, SIGINT or
-// SIGTERM, or the game's own end, and writes the requested state and screenshot whichever way
+// until the script's quit or its last line, the frame limit, the window's close, SIGINT,
+// SIGTERM or SIGHUP, or the game's own end, and writes the requested state and screenshot whichever way
 // it ended.
 // Main thread only.
 #include <string>

@@ -35,6 +35,8 @@ extern "C" void onStopSignal(int signal) {
   errno = saved;
 }
 
+extern "C" void onBrokenPipe(int) {}
+
 }  // namespace
 
 void StopSignals::install() {
@@ -43,7 +45,15 @@ void StopSignals::install() {
   struct sigaction action = {};
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  // A write to a closed pipe or socket then fails with EPIPE where it is made, and the log
+  // drops the line. A handler that does nothing rather than SIG_IGN, which a program the game
+  // starts (the browser) would inherit.
+  struct sigaction ignore = {};
+  ignore.sa_handler = onBrokenPipe;
+  ignore.sa_flags = SA_RESTART;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 int StopSignals::received() { return receivedSignal; }

@@ -1,8 +1,9 @@
 #pragma once
-// SIGINT and SIGTERM as a request to end the run: the frame loop sees it between frames and
-// ends the way a closed window does (state and screenshot written, services stopped), and
-// main then dies of the same signal so the caller sees the conventional status. A second
-// signal while the run is winding down ends the process at once.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) as a request to end the run: the frame loop
+// sees it between frames and ends the way a closed window does (state and screenshot written,
+// services stopped), and main then dies of the same signal so the caller sees the conventional
+// status. A second signal while the run is winding down ends the process at once. SIGPIPE is
+// caught and dropped: a log reader that went away (`| head`) costs the log lines, not the run.
 #include <functional>
 #include <thread>
 
@@ -10,7 +11,7 @@ namespace desktop {
 
 class StopSignals {
  public:
-  // Installs the handlers and keeps SDL from installing its own (it would turn the signals into
+  // Installs the handlers, ignores SIGPIPE and keeps SDL from installing its own (it would turn the signals into
   // a quit event that only a window reads). Call before anything starts SDL.
   static void install();
   // The signal that asked the run to end, or 0.

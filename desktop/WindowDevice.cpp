@@ -13,7 +13,9 @@ namespace desktop {
 using engine::WindowEvent;
 
 WindowDevice::WindowDevice(engine::SdlWindow& window)
-    : window_(window), signals_([&window] { window.wake(); }), lastFrame_(std::chrono::steady_clock::now()) {}
+    : window_(window), lastFrame_(std::chrono::steady_clock::now()) {}
+
+void WindowDevice::wake() { window_.wake(); }
 
 bool WindowDevice::pumpInput(engine::Engine& engine) {
   bool open = true;
@@ -59,7 +61,7 @@ void WindowDevice::waitForNextFrame(double interval, double idle) {
   const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
   if (idle > interval) {
     double wait = std::isinf(idle) ? idle : std::min(idle, kLongestIdleWait);
-    if (!signals_.active()) wait = std::min(wait, kSignalSlice);
+    if (!wokenBySignals_) wait = std::min(wait, kSignalSlice);
     if (StopSignals::received() || !window_.waitForEvent(wait)) {
       lastFrame_ = Clock::now();
       return;

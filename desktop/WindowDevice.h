@@ -8,7 +8,6 @@
 #include <chrono>
 
 #include "desktop/HostDevice.h"
-#include "desktop/StopSignals.h"
 
 namespace engine {
 class SdlWindow;
@@ -23,13 +22,15 @@ class WindowDevice : public HostDevice {
   bool pumpInput(engine::Engine& engine) override;
   void waitForNextFrame(double interval, double idle) override;
   double frameTime(double interval) override;
+  void wake() override;
+  void setWokenBySignals(bool woken) override { wokenBySignals_ = woken; }
 
  private:
   engine::SdlWindow& window_;
-  StopSignals::Watch signals_;                        // ends a wait when a stop signal comes
   std::chrono::steady_clock::time_point lastFrame_;  // when the last frame was due
   std::chrono::steady_clock::time_point lastStart_;  // when the last frame started
   bool started_ = false;
+  bool wokenBySignals_ = false;
 };
 
 }  // namespace desktop

@@ -60,6 +60,7 @@ struct CurlHttpTransport::Impl {
   std::set<uint64_t> inFlight;                      // picked up by the worker
   std::set<uint64_t> cancelled;                     // in flight, to be dropped by the worker
   bool stopping = false;
+  bool interrupted = false;                         // collect no longer waits
 
   std::thread worker;  // main thread only
 
@@ -237,10 +238,18 @@ void CurlHttpTransport::cancel(uint64_t id) {
 void CurlHttpTransport::collect(std::vector<HttpTransferResult>& out, bool wait) {
   Impl& d = *impl_;
   std::unique_lock<std::mutex> lock(d.mutex);
-  // Each transfer ends within its own time-outs, so this wait is bounded too.
-  if (wait) d.settled.wait(lock, [&] { return d.queued.empty() && d.inFlight.empty(); });
+  // Each transfer ends within its own time-outs, so this wait is bounded too; a run that is
+  // ending cuts it short.
+  if (wait) d.settled.wait(lock, [&] { return d.interrupted || (d.queued.empty() && d.inFlight.empty()); });
   for (auto& transfer : d.finished) out.push_back(std::move(transfer->result));
   d.finished.clear();
+}
+
+void CurlHttpTransport::interruptWaits() {
+  Impl& d = *impl_;
+  std::lock_guard<std::mutex> lock(d.mutex);
+  d.interrupted = true;
+  d.settled.notify_all();
 }
 
 }  // namespace engine

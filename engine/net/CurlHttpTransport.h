@@ -1,7 +1,7 @@
 #pragma once
 // The real transport: libcurl on one worker thread of its own, started with the first request.
 // Outside addresses are untrusted: only http and https, also across redirects, with bounded
-// redirects, time and body size. Every function is main thread only.
+// redirects, time and body size. Every function but interruptWaits is main thread only.
 #include <memory>
 #include <string>
 
@@ -27,6 +27,7 @@ class CurlHttpTransport : public HttpTransport {
   void start(uint64_t id, const std::string& url) override;
   void cancel(uint64_t id) override;
   void collect(std::vector<HttpTransferResult>& out, bool wait) override;
+  void interruptWaits() override;
 
  private:
   struct Impl;

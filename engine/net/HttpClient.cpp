@@ -118,6 +118,7 @@ size_t HttpClient::pendingCount() const { return impl_->pending.size(); }
 
 void HttpClient::setWaitsForTransfers(bool waits) { impl_->waits = waits; }
 bool HttpClient::waitsForTransfers() const { return impl_->waits; }
+void HttpClient::interruptWaits() { impl_->transport->interruptWaits(); }
 
 void HttpClient::writeState(JsonWriter& writer) const {
   writer.StartArray();

@@ -3,7 +3,7 @@
 // completion on the main thread, at the start of a later frame (the engine calls
 // dispatchCompletions first thing in each frame). The requests and their completions never
 // leave the main thread: a cancelled completion is destroyed here, not on a worker.
-// Every function is main thread only.
+// Every function but interruptWaits is main thread only.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -45,6 +45,9 @@ class HttpClient {
   // its send whatever the machine's speed: headless runs are then reproducible.
   void setWaitsForTransfers(bool waits);
   bool waitsForTransfers() const;
+  // Ends that wait now and skips it from then on (the run is ending); the transfers go on until
+  // cancelled. The one function callable from any thread, while the client lives.
+  void interruptWaits();
 
   // The "http" state section: every request sent (the last 200) with url, tag, state
   // ("sent", "completed", "cancelled"), status and success.

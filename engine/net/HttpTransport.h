@@ -29,6 +29,9 @@ class HttpTransport {
   // blocks until every transfer started and not cancelled has finished (each within its
   // time-outs). Main thread.
   virtual void collect(std::vector<HttpTransferResult>& out, bool wait) = 0;
+  // Ends a wait in collect under way and keeps every later one from waiting: the run is ending
+  // and must not sit out a stalled server's time-outs. Any thread, while the transport lives.
+  virtual void interruptWaits() {}
 };
 
 }  // namespace engine

@@ -1,19 +1,26 @@
 // Runs the real host binary as a user would and checks what it says and leaves behind.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <functional>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 #include "engine/image/Image.h"
@@ -27,6 +34,7 @@ struct RunResult {
   int status = -1;
   std::string out;
   std::string err;
+  double secondsToEnd = 0;  // from the stop to the end of the process, when the run was stopped
 };
 
 std::string readText(const fs::path& path) {
@@ -46,11 +54,18 @@ class HostRunTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
+  // How a run is ended from outside: once `ready` says so (by default, once the game has
+  // launched), `stop` is called (by default, the run is sent the stop signal).
+  struct Stopper {
+    std::function<bool(pid_t)> ready;
+    std::function<void(pid_t)> stop;
+  };
+
   // Runs the host to its end. `env` entries "NAME=value" set a variable and "NAME" unsets it;
-  // with `stopSignal` the run is sent that signal once the game has launched.
+  // with `stopSignal` (or a `stopper`) the run is stopped once the game has launched.
   // `launcher` (a program and its arguments, found on PATH) runs the host in its place.
   RunResult run(std::vector<std::string> args, const std::vector<std::string>& env = {}, int stopSignal = 0,
-                const std::vector<std::string>& launcher = {}) {
+                const std::vector<std::string>& launcher = {}, const Stopper& stopper = {}) {
     args.insert(args.begin(), DOTGAME_HOST_BINARY);
     args.insert(args.begin(), launcher.begin(), launcher.end());
     std::vector<char*> argv;
@@ -77,7 +92,16 @@ class HostRunTest : public ::testing::Test {
     pid_t pid = 0;
     RunResult result;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-      if (stopSignal != 0) {
+      const bool stops = stopSignal != 0 || stopper.stop;
+      std::chrono::steady_clock::time_point stoppedAt;
+      if (stops && stopper.ready) {
+        // Up to a minute, unless the run has ended by itself (left unreaped for waitpid below).
+        siginfo_t ended{};
+        for (int i = 0; i < 1200 && !stopper.ready(pid); ++i) {
+          if (waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid) break;
+          usleep(50 * 1000);
+        }
+      } else if (stops) {
         // The launch's last line says the frame loop is about to run.
         for (int i = 0; i < 600 && readText(errPath).find("Scale factor") == std::string::npos; ++i)
           usleep(50 * 1000);
@@ -89,11 +113,17 @@ class HostRunTest : public ::testing::Test {
           usleep(200 * 1000);
         else
           for (int i = 0; i < 600 && readText(frameLog).empty(); ++i) usleep(50 * 1000);
-        kill(pid, stopSignal);
+      }
+      if (stops) {
+        stoppedAt = std::chrono::steady_clock::now();
+        if (stopper.stop)
+          stopper.stop(pid);
+        else
+          kill(pid, stopSignal);
       }
       int status = 0;
       bool reaped = false;
-      if (stopSignal != 0) {
+      if (stops) {
         // A run that ignores its signal would hang the suite: it gets 20 s, then SIGKILL.
         for (int i = 0; i < 400 && !reaped; ++i) {
           reaped = waitpid(pid, &status, WNOHANG) == pid;
@@ -102,6 +132,8 @@ class HostRunTest : public ::testing::Test {
         if (!reaped) kill(pid, SIGKILL);
       }
       if (!reaped) waitpid(pid, &status, 0);
+      if (stops)
+        result.secondsToEnd = std::chrono::duration<double>(std::chrono::steady_clock::now() - stoppedAt).count();
       result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -145,7 +177,7 @@ TEST_F(HostRunTest, HelpAndVersion) {
   for (const char* asks : {"--help", "-h"}) {
     const RunResult help = run({asks});
     EXPECT_EQ(help.status, 0);
-    for (const char* says : {"--screenshot FILE", "Escape", "F11", "SIGTERM", "runs until stopped", "Without a display",
+    for (const char* says : {"--screenshot FILE", "Escape", "F11", "SIGTERM", "SIGHUP", "runs until stopped", "Without a display",
                              "no network request"})
       EXPECT_NE(help.out.find(says), std::string::npos) << says;
     EXPECT_EQ(help.err, "");
@@ -294,7 +326,8 @@ TEST_F(HostRunTest, ListPicturesPassesTheGamesAnswerThrough) {
   EXPECT_GT(document.Size(), 100u);
 }
 
-// A stopped run ends as a closed window does, then dies of the signal it was sent.
+// A stopped run ends as a closed window does, then dies of the signal it was sent; a closed
+// terminal (SIGHUP) stops it the same way.
 TEST_F(HostRunTest, StopSignalsEndARunAfterItsFilesAreWritten) {
   requireGame();
   struct Case {
@@ -306,7 +339,8 @@ TEST_F(HostRunTest, StopSignalsEndARunAfterItsFilesAreWritten) {
     bool background = false;
   };
   for (const Case& c : {Case{"headless", false, SIGTERM}, Case{"headless", false, SIGINT},
-                        Case{"window", true, SIGINT}, Case{"window", true, SIGTERM},
+                        Case{"headless", false, SIGHUP}, Case{"window", true, SIGINT}, Case{"window", true, SIGTERM},
+                        Case{"window", true, SIGHUP},
                         Case{"window in the background", true, SIGTERM, true}}) {
     SCOPED_TRACE(std::string(c.name) + " " + strsignal(c.signal));
     const fs::path state = dir_ / "state.json", shot = dir_ / "shot.png";
@@ -341,6 +375,225 @@ TEST_F(HostRunTest, StopSignalsEndARunAfterItsFilesAreWritten) {
     EXPECT_FALSE(fs::exists(dir_ / "data" / "store.sqlite3-wal"));
     EXPECT_EQ(result.err.find("E/"), std::string::npos) << result.err;
   }
+}
+
+// The ways a server stalls a download: the game's transfer would wait for its time-outs.
+enum class Stall {
+  Silent,       // takes the connection and the request, never answers
+  ByteASecond,  // answers, then sends the body a byte a second
+  EndlessBody,  // sends a body without end, slowly enough to stay under the size limit
+  NoConnect,    // never completes the handshake
+};
+
+// A loopback server that stalls every download in one of those ways.
+class StallingServer {
+ public:
+  explicit StallingServer(Stall stall) : stall_(stall) {
+    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listen_, stall == Stall::NoConnect ? 0 : 16) != 0 ||
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    if (stall == Stall::NoConnect) {
+      // A socket that never accepts queues one connection: these fill the queue, and from then
+      // on the kernel drops every handshake it is offered.
+      for (int i = 0; i < 2; ++i) {
+        const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers_.push_back(filler);
+      }
+      usleep(100 * 1000);  // the fillers' handshakes are done on loopback well before the game starts
+      return;
+    }
+    // Silent needs no thread: the kernel takes the connection and the request, nobody reads them.
+    if (stall != Stall::Silent && pipe2(quit_, O_CLOEXEC) == 0) thread_ = std::thread([this] { serve(); });
+  }
+  ~StallingServer() {
+    if (thread_.joinable()) {
+      [[maybe_unused]] const ssize_t written = write(quit_[1], "q", 1);
+      thread_.join();
+    }
+    for (int fd : fillers_) close(fd);
+    for (int fd : {listen_, quit_[0], quit_[1]})
+      if (fd >= 0) close(fd);
+  }
+  StallingServer(const StallingServer&) = delete;
+  StallingServer& operator=(const StallingServer&) = delete;
+  int port() const { return port_; }
+
+ private:
+  void serve() {
+    std::vector<int> clients;
+    const bool trickle = stall_ == Stall::ByteASecond;
+    const std::string head = trickle ? "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 100000\r\n\r\n"
+                                     : "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n";
+    const std::vector<char> chunk(trickle ? 1 : 4096, 'x');  // 4 KiB each 20 ms: 6 MB in 30 s
+    auto last = std::chrono::steady_clock::now();
+    for (;;) {
+      pollfd fds[2] = {{listen_, POLLIN, 0}, {quit_[0], POLLIN, 0}};
+      if (poll(fds, 2, 20) < 0 && errno != EINTR) break;
+      if (fds[1].revents != 0) break;
+      if (fds[0].revents & POLLIN) {
+        const int client = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client >= 0) {
+          clients.push_back(client);
+          send(client, head.data(), head.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+      }
+      const auto now = std::chrono::steady_clock::now();
+      if (trickle && now - last < std::chrono::seconds(1)) continue;
+      last = now;
+      for (int client : clients) send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    for (int client : clients) close(client);
+  }
+
+  Stall stall_;
+  int listen_ = -1;
+  int port_ = 0;
+  int quit_[2] = {-1, -1};
+  std::vector<int> fillers_;
+  std::thread thread_;
+};
+
+// Whether the process has a TCP connection to this loopback port, or a handshake under way.
+bool connectsTo(pid_t pid, int port) {
+  std::set<std::string> sockets;
+  std::error_code error;
+  for (auto it = fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error);
+       !error && it != fs::directory_iterator(); it.increment(error)) {
+    const std::string target = fs::read_symlink(it->path(), error).string();
+    if (!error && target.rfind("socket:[", 0) == 0) sockets.insert(target.substr(8, target.size() - 9));
+  }
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    const size_t colon = remote.find(':');
+    if (colon != std::string::npos && std::stoi(remote.substr(colon + 1), nullptr, 16) == port && sockets.count(inode))
+      return true;
+  }
+  return false;
+}
+
+// The generated assets with both more-games addresses set to `url` (symbolic links but for
+// the string tables), so that the game downloads from a server of the test's.
+fs::path assetsWithShelfAddress(const fs::path& root, const std::string& url) {
+  fs::remove_all(root);
+  fs::create_directories(root / "json");
+  for (const fs::directory_entry& entry : fs::directory_iterator(DOTGAME_ASSET_ROOT))
+    if (entry.path().filename() != "json") fs::create_directory_symlink(entry.path(), root / entry.path().filename());
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(DOTGAME_ASSET_ROOT) / "json")) {
+    rapidjson::Document table;
+    table.Parse(readText(entry.path()).c_str());
+    if (table.IsObject()) {
+      for (const char* key : {"APPS_SHELF_ICON_URL_ANDROID", "APPS_SHELF_SITE_URL_ANDROID"}) {
+        table.RemoveMember(key);
+        rapidjson::Document::AllocatorType& allocator = table.GetAllocator();
+        table.AddMember(rapidjson::Value(key, allocator), rapidjson::Value(url.c_str(), allocator), allocator);
+      }
+    }
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    table.Accept(writer);
+    std::ofstream(root / "json" / entry.path().filename()) << text.GetString();
+  }
+  return root;
+}
+
+// A headless frame waits in real time for the downloads it sent, so that their outcomes land
+// on a fixed frame; a stalled server would hold a stopped run for the transfer's time-outs
+// (10 s to connect, 30 s in all). A stop signal ends that wait: the run ends at once, as any
+// stopped run does, with its request unanswered. The window never waits for a download, but
+// must not wait for one on its way out either.
+TEST_F(HostRunTest, AStopSignalDoesNotWaitForAStalledDownload) {
+  requireGame();
+  struct Case {
+    const char* name;
+    Stall stall;
+    int signal;
+    bool window = false;
+  };
+  std::vector<Case> cases;
+  for (const auto& [name, stall] :
+       {std::pair{"never answers", Stall::Silent}, std::pair{"a byte a second", Stall::ByteASecond},
+        std::pair{"endless body", Stall::EndlessBody}, std::pair{"connect never completes", Stall::NoConnect}})
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) cases.push_back({name, stall, signal});
+  cases.push_back({"never answers, in a window", Stall::Silent, SIGTERM, true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + strsignal(c.signal));
+    StallingServer server(c.stall);
+    ASSERT_NE(server.port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/icon.png";
+    const fs::path assets = assetsWithShelfAddress(dir_ / "assets", url);
+    const fs::path state = dir_ / "state.json", shot = dir_ / "shot.png";
+    for (const fs::path& old : {state, shot, dir_ / "data"}) fs::remove_all(old);
+    std::vector<std::string> args =
+        headless({"--size", "640x384", "--state", state.string(), "--screenshot", shot.string()});
+    *(std::find(args.begin(), args.end(), "--assets") + 1) = assets.string();
+    // Straight to the loopback server, whatever proxy the machine sets.
+    std::vector<std::string> env{"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
+    if (c.window) {
+      args.erase(args.begin());
+      env.insert(env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    }
+    const RunResult result =
+        run(args, env, c.signal, {}, {[&server](pid_t pid) { return connectsTo(pid, server.port()); }, {}});
+    EXPECT_EQ(result.status, 128 + c.signal) << result.err;
+    // A bound, not a measurement (that is in BENCHMARKS.md): well inside the shortest time-out.
+    EXPECT_LT(result.secondsToEnd, 5.0);
+    rapidjson::Document document;
+    document.Parse(readText(state).c_str());
+    ASSERT_TRUE(document.IsObject()) << result.err;
+    ASSERT_EQ(document["http"].Size(), 1u);
+    EXPECT_STREQ(document["http"][0]["url"].GetString(), url.c_str());
+    EXPECT_STREQ(document["http"][0]["state"].GetString(), "sent");  // stopped under way
+    engine::Image image;
+    EXPECT_TRUE(image.initWithFile(shot.string()));
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "store.sqlite3"));
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "store.sqlite3-wal"));
+  }
+}
+
+// A log reader that goes away (`dotgame 2>&1 | head -1`, a closed terminal's pipe) leaves
+// standard error writing into nothing: the lines are lost, the run goes on to its end.
+TEST_F(HostRunTest, AClosedStandardErrorCostsOnlyTheLog) {
+  requireGame();
+  const fs::path state = dir_ / "state.json";
+  std::vector<std::string> args = headless({"--frames", "240", "--state", state.string()});
+  args.insert(args.begin(), DOTGAME_HOST_BINARY);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int log[2];
+  ASSERT_EQ(pipe2(log, O_CLOEXEC), 0);
+  close(log[0]);  // nobody reads: the game's very first line already finds the pipe closed
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, log[1], 2);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(log[1]);
+  ASSERT_EQ(spawned, 0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "died of signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  rapidjson::Document document;
+  document.Parse(readText(state).c_str());
+  ASSERT_TRUE(document.IsObject());
+  EXPECT_EQ(document["frame"].GetInt(), 240);
+  EXPECT_FALSE(fs::exists(dir_ / "data" / "store.sqlite3-wal"));
 }
 
 TEST_F(HostRunTest, WithoutADisplayTheWindowSaysSoInOneLine) {
@@ -437,10 +690,13 @@ class XServer {
     if (pid_ != 0 && read(fds[0], number, sizeof number - 1) > 0) display_ = std::string(":") + std::to_string(atoi(number));
     close(fds[0]);
   }
-  ~XServer() {
+  ~XServer() { stop(); }
+  // Ends the server, and with it every client's connection.
+  void stop() {
     if (pid_ == 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+    pid_ = 0;
   }
   // Empty when no server could start.
   const std::string& display() const { return display_; }
@@ -505,6 +761,48 @@ TEST_F(HostRunTest, WindowRunOnTheDummyVideoDriver) {
   ASSERT_TRUE(image.initWithFile(shot.string()));
   EXPECT_EQ(image.width(), 640);
   EXPECT_EQ(image.height(), 384);
+}
+
+// The X server going away under the window ends the run from inside the Xlib call that found
+// the connection gone (Xlib's handler must not return): still one line says why, the state is
+// written and the store closed, and the status is 1. The screenshot too, where the renderer
+// can read its frame without the display.
+TEST_F(HostRunTest, ALostDisplayStillWritesTheStateAndClosesTheStore) {
+  requireGame();
+  for (const char* renderer : {"software", "accelerated"}) {
+    SCOPED_TRACE(renderer);
+    XServer server("800x600x24");
+    if (server.display().empty()) GTEST_SKIP() << "no Xvfb";
+    const fs::path state = dir_ / "state.json", shot = dir_ / "shot.png", frames = dir_ / "frames.log";
+    for (const fs::path& old : {state, shot, frames, dir_ / "data"}) fs::remove_all(old);
+    const std::vector<std::string> args{"--assets", DOTGAME_ASSET_ROOT, "--data-dir", (dir_ / "data").string(),
+                                        "--size", "640x384", "--state", state.string(),
+                                        "--screenshot", shot.string()};
+    // Once the first frame has run, the server goes.
+    const Stopper serverGoes{[&frames](pid_t) { return !readText(frames).empty(); },
+                             [&server](pid_t) { server.stop(); }};
+    const RunResult result = run(args,
+                                 {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy",
+                                  std::string("DOTGAME_RENDERER=") + renderer, "DOTGAME_FRAME_LOG=" + frames.string()},
+                                 0, {}, serverGoes);
+    EXPECT_EQ(result.status, 1) << result.err;
+    size_t lines = 0;
+    for (size_t at = result.err.find("the display was lost"); at != std::string::npos;
+         at = result.err.find("the display was lost", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, 1u) << result.err;
+    rapidjson::Document document;
+    document.Parse(readText(state).c_str());
+    ASSERT_TRUE(document.IsObject()) << result.err;
+    EXPECT_GT(document["frame"].GetInt(), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "store.sqlite3"));
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "store.sqlite3-wal"));
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "store.sqlite3-shm"));
+    if (std::string(renderer) == "software") {
+      engine::Image image;
+      EXPECT_TRUE(image.initWithFile(shot.string()));
+    }
+  }
 }
 
 }  // namespace

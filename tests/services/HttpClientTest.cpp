@@ -214,6 +214,31 @@ TEST_F(HttpClientTest, WaitingClientCompletesOnTheFrameAfterTheSend) {
   EXPECT_EQ(std::string(body.begin(), body.end()), "hello");
 }
 
+// A run that is ending interrupts the wait for a server that holds its request (from another
+// thread: the stop signal's), and waits no more after that; what finishes still completes.
+TEST_F(HttpClientTest, InterruptedWaitReturnsAtOnceAndForGood) {
+  auto client = curlClient();
+  client->setWaitsForTransfers(true);
+  int slowCalls = 0;
+  auto slow = [&](HttpClient&, const HttpResponse&) { ++slowCalls; };
+  const int arrivedBefore = server.slowArrived();
+  client->send({server.url("/slow"), engine::HttpMethod::Get, "slow", slow});
+  std::thread stopper([&] {
+    while (server.slowArrived() == arrivedBefore) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    client->interruptWaits();
+  });
+  client->dispatchCompletions();  // would wait the 5 s the server holds the request
+  stopper.join();
+  EXPECT_EQ(slowCalls, 0);
+  client->send({server.url("/slow"), engine::HttpMethod::Get, "slow", slow});
+  client->dispatchCompletions();  // returns without waiting
+  EXPECT_EQ(slowCalls, 0);
+  EXPECT_EQ(client->pendingCount(), 2u);
+  bool ok = false;
+  client->send({server.url("/ok"), engine::HttpMethod::Get, "ok", [&](HttpClient&, const HttpResponse& r) { ok = r.succeeded; }});
+  EXPECT_TRUE(pumpUntil(*client, [&] { return ok; }));
+}
+
 // A receiver that goes away cancels its requests; nothing reaches it afterwards, whether its
 // transfer was still running or had already finished.
 TEST_F(HttpClientTest, CancelledReceiverIsNeverCalled) {
