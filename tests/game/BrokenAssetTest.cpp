@@ -65,31 +65,30 @@ class BrokenAsset : public GameTestEnvironment {
 TEST_F(BrokenAsset, eachNamesTheFileAndWhatIsMissedAndTheRestIsBuilt) {
   struct Case {
     std::string file;
-    engine::LogPriority priority;
     std::string says;  // after the file's name
     // What is left out; everything not named here is checked to be there.
     bool noSound = false, noMusic = false, noLanguage = false;
     int dealt = kFirstDealt;
   };
   const Case cases[] = {
-      {"menuItems/sound_on.png", engine::LogPriority::Warn,
+      {"menuItems/sound_on.png",
        " cannot be shown: the menu has no button for it, so the sounds cannot be switched on or off", true},
-      {"menuItems/music_on.png", engine::LogPriority::Warn,
+      {"menuItems/music_on.png",
        " cannot be shown: the menu has no button for it, so the music cannot be switched on or off", false, true},
-      {"menuItems/eng.png", engine::LogPriority::Warn,
+      {"menuItems/eng.png",
        " cannot be shown: the menu has no button for it, so the language cannot be changed", false, false, true},
-      {"menuItems/menu_dropdown_active.png", engine::LogPriority::Warn,
+      {"menuItems/menu_dropdown_active.png",
        " cannot be shown: the menu's handle shows menuItems/menu_dropup_active.png whether the menu is open or closed"},
-      {"menuItems/menu_dropup_active.png", engine::LogPriority::Warn,
+      {"menuItems/menu_dropup_active.png",
        " cannot be shown: the menu's handle shows menuItems/menu_dropdown_active.png whether the menu is open or "
        "closed"},
-      {"buttons/right_active.png", engine::LogPriority::Warn,
+      {"buttons/right_active.png",
        " cannot be shown: the arrow shows buttons/right_locked.png instead"},
-      {"buttons/right_locked.png", engine::LogPriority::Warn,
+      {"buttons/right_locked.png",
        " cannot be shown: the arrow does not change while it is pressed"},
-      {firstDealt().picturePath, engine::LogPriority::Warn,
+      {firstDealt().picturePath,
        " cannot be shown; it goes back into the deck and the next picture is dealt instead", false, false, false, 6},
-      {firstDealt().backgroundPath, engine::LogPriority::Warn,
+      {firstDealt().backgroundPath,
        " cannot be shown; it goes back into the deck and the next picture is dealt instead", false, false, false, 6},
   };
   for (const Case& c : cases) {
@@ -101,7 +100,7 @@ TEST_F(BrokenAsset, eachNamesTheFileAndWhatIsMissedAndTheRestIsBuilt) {
 
     const std::vector<engine::LogRecord> lines = gameLines();
     ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines[0].message + " / " + lines.back().message);
-    EXPECT_EQ(lines[0].priority, c.priority);
+    EXPECT_EQ(lines[0].priority, engine::LogPriority::Warn) << "the rest still works";
     EXPECT_NE(lines[0].message.find(c.file + c.says), std::string::npos) << lines[0].message;
     if (c.dealt != kFirstDealt) {
       EXPECT_EQ(lines[0].message.find("picture 134 (" + std::string(firstDealt().word) + "): "), 0u) << lines[0].message;
