@@ -1,5 +1,7 @@
 #include "GameLayer.h"
 
+#include <functional>
+
 #include "AppsShelf.h"
 #include "GameScreen.h"
 #include "MenuLayer.h"
@@ -11,6 +13,24 @@
 namespace {
 
 constexpr const char* kTag = "GameLayer";
+constexpr const char* kArrowImage = "buttons/right_active.png";
+constexpr const char* kArrowPressedImage = "buttons/right_locked.png";
+
+// The arrow is the only way to the next picture: either of its pictures stands in for the other.
+engine::ImageButton* createArrow(std::function<void(engine::RefCounted*)> handler) {
+  if (engine::ImageButton* arrow = engine::ImageButton::create(kArrowImage, kArrowPressedImage, handler)) return arrow;
+  if (engine::ImageButton* arrow = engine::ImageButton::create(kArrowImage, "", handler)) {
+    ENGINE_LOGW(kTag, "%s cannot be shown: the arrow does not change while it is pressed", kArrowPressedImage);
+    return arrow;
+  }
+  if (engine::ImageButton* arrow = engine::ImageButton::create(kArrowPressedImage, "", handler)) {
+    ENGINE_LOGW(kTag, "%s cannot be shown: the arrow shows %s instead", kArrowImage, kArrowPressedImage);
+    return arrow;
+  }
+  ENGINE_LOGE(kTag, "%s and %s cannot be shown: there is no arrow, so no picture after the first can be dealt",
+              kArrowImage, kArrowPressedImage);
+  return nullptr;
+}
 
 }  // namespace
 
@@ -31,27 +51,21 @@ void GameLayer::doInit() {
     secondScreen->setPosition(w, 0);
   }
 
-  engine::ImageButton* arrow = engine::ImageButton::create(
-      "buttons/right_active.png", "buttons/right_locked.png",
-      [this](engine::RefCounted* sender) { moveToNextSlide(sender); });
-  engine::Menu* arrowMenu = engine::Menu::create({arrow});
-  if (arrow != nullptr && arrowMenu != nullptr) {
+  engine::ImageButton* arrow = createArrow([this](engine::RefCounted* sender) { moveToNextSlide(sender); });
+  engine::Menu* arrowMenu = arrow == nullptr ? nullptr : engine::Menu::create({arrow});
+  if (arrowMenu != nullptr) {
     arrow->setScale(0.6f);
     // One item: the row is centred on the menu's origin whatever the padding.
     arrowMenu->alignItemsHorizontally((w - 2 * arrow->boundingBox().size.width) - w * 0.025f);
     arrowMenu->setPosition(w * 0.94f, h * 0.1f);
     arrowMenu->setTag(kArrowMenuTag);
-  } else {
+  } else if (arrow != nullptr) {
     ENGINE_LOGE(kTag, "the arrow button could not be made");
-    arrowMenu = nullptr;
   }
 
+  // A menu that cannot be made has said why.
   menuLayer = MenuLayer::create();
-  if (menuLayer != nullptr) {
-    addChild(menuLayer, kMenuLayerZOrder);
-  } else {
-    ENGINE_LOGE(kTag, "the drop-down menu could not be made");
-  }
+  if (menuLayer != nullptr) addChild(menuLayer, kMenuLayerZOrder);
 
   if (firstScreen != nullptr) {
     addChild(firstScreen, 0);

@@ -9,6 +9,7 @@
 #include "engine/actions/FadeIn.h"
 #include "engine/actions/Sequence.h"
 #include "engine/base/JsonWriter.h"
+#include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/Touch.h"
 #include "engine/events/TouchListener.h"
@@ -27,6 +28,7 @@ constexpr float kPrefetchDelaySeconds = 1.5f;
 // Pictures tried for one deal before the page is left empty: enough to pass a file or two
 // that failed to download, few enough that a deal without any files stays quick.
 constexpr int kPicturesTriedPerDeal = 4;
+constexpr const char* kTag = "GameScreen";
 // 255, 51, 133: the line colour while a picture is traced.
 constexpr engine::Color4F kLineColor{1.0f, 0.2f, 0.52156866f, 1.0f};
 
@@ -76,18 +78,22 @@ void GameScreen::setActive(bool activate) {
 void GameScreen::updateResources() {
   // A picture whose files cannot be read now (a download that failed) goes back into the deck
   // for later and the next one is dealt instead, so that the child is not left a blank page.
+  std::string failure;
   int value = Settings::getCurrentPictureNumber();
-  GameSlide* slide = GameSlide::createWithType(static_cast<GameSlide::PictureName>(value));
+  GameSlide* slide = GameSlide::createWithType(static_cast<GameSlide::PictureName>(value), &failure);
   for (int tried = 1; slide == nullptr && tried < kPicturesTriedPerDeal; ++tried) {
     Settings::returnToDeck(value);
+    ENGINE_LOGW(kTag, "%s; it goes back into the deck and the next picture is dealt instead", failure.c_str());
     value = Settings::getCurrentPictureNumber();
-    slide = GameSlide::createWithType(static_cast<GameSlide::PictureName>(value));
+    slide = GameSlide::createWithType(static_cast<GameSlide::PictureName>(value), &failure);
   }
   gameFinished = false;
   lineColor = kLineColor;
-  // The slides have logged what was missing; an empty page still lets the arrow deal the next.
+  // An empty page still lets the arrow deal the next.
   if (slide == nullptr) {
     Settings::returnToDeck(value);
+    ENGINE_LOGE(kTag, "%s; it goes back into the deck, and after %d pictures in a row that cannot be shown the page "
+                "stays empty until the arrow deals again", failure.c_str(), kPicturesTriedPerDeal);
     return;
   }
   pictureValue = value;

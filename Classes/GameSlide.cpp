@@ -7,29 +7,39 @@
 #include "TrazelPoint.h"
 #include "Utils.h"
 #include "engine/app/SceneManager.h"
-#include "engine/base/Log.h"
 #include "engine/scene/Sprite.h"
 #include "engine/textures/TextureCache.h"
 
-namespace {
-constexpr const char* kTag = "GameSlide";
-}
-
-GameSlide* GameSlide::createWithType(PictureName type) {
+GameSlide* GameSlide::createWithType(PictureName type, std::string* failure) {
   return engine::autoreleasedIfInitialised(new (std::nothrow) GameSlide(),
-                                           [&](GameSlide& slide) { return slide.initWithType(type); });
+                                           [&](GameSlide& slide) { return slide.initWithType(type, failure); });
 }
 
-bool GameSlide::initWithType(PictureName type) {
+bool GameSlide::initWithType(PictureName type, std::string* failure) {
   visibleSize = engine::SceneManager::instance().visibleSize();
+  std::string why;
   // Only a damaged stored deck can name a value without a loader.
   if (!runLoader(type)) {
-    ENGINE_LOGE(kTag, "no picture %d", static_cast<int>(type));
-    return false;
+    why = "there is no picture " + std::to_string(static_cast<int>(type));
+  } else if (backgroundImage == nullptr || destinationPicture == nullptr) {
+    // The page relies on both; a file that cannot be shown refuses the slide instead of
+    // leaving a half-built page.
+    const CatalogueEntry* entry = catalogueEntry(type);
+    why = "picture " + std::to_string(static_cast<int>(type)) + " (" + (entry ? entry->word : "?") + "): ";
+    if (backgroundImage == nullptr) why += backgroundImagePath;
+    if (backgroundImage == nullptr && destinationPicture == nullptr) why += " and ";
+    if (destinationPicture == nullptr) why += destinationImagePath;
+    why += " cannot be shown";
+  } else if (const CatalogueEntry* entry = catalogueEntry(type);
+             pointsArray == nullptr || (entry && pointsArray->size() != entry->dots.size())) {
+    // A dot is its disc and its number; without them there is nothing to trace.
+    why = "picture " + std::to_string(static_cast<int>(type)) + " (" + (entry ? entry->word : "?") + "): its dots " +
+          "cannot be made (" + TrazelPoint::kDiscImage + " or the number font " + TrazelPoint::kFont +
+          " cannot be shown)";
   }
-  // The page relies on all three; a missing picture file (which the sprite has logged, naming
-  // it) refuses the slide instead of leaving a half-built page.
-  return backgroundImage != nullptr && destinationPicture != nullptr && pointsArray != nullptr;
+  if (why.empty()) return true;
+  if (failure) *failure = why;
+  return false;
 }
 
 void GameSlide::prefetchNextPicture() {

@@ -56,10 +56,11 @@ class GameSlide : public engine::RefCounted {
   // The background asset of the next deal; empty when the deck does not say.
   static std::string nextBackgroundPath();
 
-  // Autoreleased; null (one log line) for a value that names no picture or when the
-  // background or the finished picture cannot be loaded.
-  static GameSlide* createWithType(PictureName type);
-  bool initWithType(PictureName type);
+  // Autoreleased; null for a value that names no picture or when the background or the
+  // finished picture cannot be loaded, with `failure` (when given) saying which: the picture and
+  // the file, for the caller's line on what the child gets instead.
+  static GameSlide* createWithType(PictureName type, std::string* failure = nullptr);
+  bool initWithType(PictureName type, std::string* failure = nullptr);
 
   virtual std::string getSoundName() const;
   virtual void setSoundName(std::string name);

@@ -34,7 +34,11 @@ MenuLayer* MenuLayer::create() {
 }
 
 bool MenuLayer::init() {
-  if (!Layer::init()) return false;
+  // Every refusal says why in one line; the game layer then goes on without the menu.
+  if (!Layer::init()) {
+    ENGINE_LOGE(kTag, "the menu's layer could not be made");
+    return false;
+  }
 
   engine::TouchListener* listener = engine::TouchListener::create();
   listener->setSwallowTouches(true);
@@ -50,10 +54,22 @@ bool MenuLayer::init() {
   visibleSize = engine::SceneManager::instance().visibleSize();
 
   menuBackground = engine::Sprite::create();
+  if (menuBackground == nullptr) {
+    ENGINE_LOGE(kTag, "the menu's panel could not be made");
+    return false;
+  }
   dropUpHandle = engine::Sprite::create(kDropUpImage);
   dropDownHandle = engine::Sprite::create(kDropDownImage);
-  if (menuBackground == nullptr || dropUpHandle == nullptr || dropDownHandle == nullptr) {
-    ENGINE_LOGE(kTag, "the menu's panel or handles could not be made");
+  // The handle is the only way into the menu: either picture stands in for the other.
+  if ((dropUpHandle == nullptr) != (dropDownHandle == nullptr)) {
+    const bool upMissing = dropUpHandle == nullptr;
+    ENGINE_LOGW(kTag, "%s cannot be shown: the menu's handle shows %s whether the menu is open or closed",
+                upMissing ? kDropUpImage : kDropDownImage, upMissing ? kDropDownImage : kDropUpImage);
+    (upMissing ? dropUpHandle : dropDownHandle) = engine::Sprite::create(upMissing ? kDropDownImage : kDropUpImage);
+  }
+  if (dropUpHandle == nullptr || dropDownHandle == nullptr) {
+    ENGINE_LOGE(kTag, "%s and %s cannot be shown: without its handle there is no menu (sound, music, language)",
+                kDropDownImage, kDropUpImage);
     return false;
   }
   wideScreen = visibleSize.width / visibleSize.height > 1.5f;
@@ -80,14 +96,21 @@ bool MenuLayer::init() {
   // A unit of a sixteenth of the width and a row of a third of the panel.
   const float unit = w * 0.25f / 4;
   const float row = p / 3;
+  // A button whose picture cannot be shown is left out; the others keep their places.
   soundItem = createItem(getSoundImage(), {unit, 3 * row}, itemScale,
-                         [this](engine::RefCounted* sender) { soundButtonClicked(sender); });
+                         [this](engine::RefCounted* sender) { soundButtonClicked(sender); },
+                         "the sounds cannot be switched on or off");
   musicItem = createItem(getMusicImage(), {4 * unit, 3 * row}, itemScale,
-                         [this](engine::RefCounted* sender) { musicButtonClicked(sender); });
+                         [this](engine::RefCounted* sender) { musicButtonClicked(sender); },
+                         "the music cannot be switched on or off");
   languageItem = createItem(getCurrentLocalImageName(), {4 * unit, 0.2f * row}, itemScale,
-                            [this](engine::RefCounted*) { changeAppLanguage(); });
+                            [this](engine::RefCounted*) { changeAppLanguage(); }, "the language cannot be changed");
+  if (soundItem == nullptr && musicItem == nullptr && languageItem == nullptr) {
+    ENGINE_LOGE(kTag, "none of the menu's buttons can be shown: there is no menu");
+    return false;
+  }
   engine::Menu* buttons = engine::Menu::create({soundItem, musicItem, languageItem});
-  if (soundItem == nullptr || musicItem == nullptr || languageItem == nullptr || buttons == nullptr) {
+  if (buttons == nullptr) {
     ENGINE_LOGE(kTag, "the menu's buttons could not be made");
     return false;
   }
@@ -116,6 +139,7 @@ void MenuLayer::fitButtonsIntoThePanel(float itemScale) {
   const float w = visibleSize.width, bottom = handleSize.height, top = handleSize.height + panelHeight();
   std::vector<Extent> extents;
   for (engine::ImageButton* item : {soundItem, musicItem, languageItem}) {
+    if (item == nullptr) continue;
     const engine::Vec2 low = convertToNodeSpace(item->convertToWorldSpace({0, 0}));
     const engine::Vec2 high =
         convertToNodeSpace(item->convertToWorldSpace({item->contentSize().width, item->contentSize().height}));
@@ -136,23 +160,32 @@ void MenuLayer::fitButtonsIntoThePanel(float itemScale) {
     }
   }
   if (fit >= 1 || fit <= 0) return;
-  for (engine::ImageButton* item : {soundItem, musicItem, languageItem}) item->setScale(itemScale * fit);
+  for (engine::ImageButton* item : {soundItem, musicItem, languageItem}) {
+    if (item != nullptr) item->setScale(itemScale * fit);
+  }
 }
 
 engine::ImageButton* MenuLayer::createItem(const std::string& image, engine::Vec2 position, float scale,
-                                           std::function<void(engine::RefCounted*)> handler) {
+                                           std::function<void(engine::RefCounted*)> handler, const char* missed) {
   engine::ImageButton* item = engine::ImageButton::create(image, "", std::move(handler));
-  if (item == nullptr) return nullptr;
+  if (item == nullptr) {
+    ENGINE_LOGW(kTag, "%s cannot be shown: the menu has no button for it, so %s", image.c_str(), missed);
+    return nullptr;
+  }
   item->setAnchorPoint({0.5f, 0.5f});
   item->setPosition(position);
   item->setScale(scale);
   return item;
 }
 
-void MenuLayer::setItemImage(engine::ImageButton* item, const std::string& image) {
+void MenuLayer::setItemImage(engine::ImageButton* item, const std::string& image, const char* button) {
   // The button keeps its place, scale and callback; only the picture it draws changes.
   engine::Sprite* normal = item->normalSprite();
-  if (!normal->initWithFile(image)) return;  // the texture cache logged the file
+  if (!normal->initWithFile(image)) {
+    ENGINE_LOGW(kTag, "%s cannot be shown: the %s button still shows the setting as it was before the press",
+                image.c_str(), button);
+    return;
+  }
   normal->setAnchorPoint({0, 0});
   item->setContentSize(normal->contentSize());
 }
@@ -211,12 +244,12 @@ void MenuLayer::snapToNearerRest() {
 
 void MenuLayer::soundButtonClicked(engine::RefCounted*) {
   Settings::setSoundEnabled(!Settings::isSoundEnabled());
-  setItemImage(soundItem, getSoundImage());
+  setItemImage(soundItem, getSoundImage(), "sound");
 }
 
 void MenuLayer::musicButtonClicked(engine::RefCounted*) {
   Settings::setMusicEnabled(!Settings::isMusicEnabled());
-  setItemImage(musicItem, getMusicImage());
+  setItemImage(musicItem, getMusicImage(), "music");
   if (Settings::isMusicEnabled()) {
     Utils::playBackgroundMusic("background_music.mp3");
   } else {
@@ -227,7 +260,7 @@ void MenuLayer::musicButtonClicked(engine::RefCounted*) {
 void MenuLayer::changeAppLanguage() {
   // Destroys the manager it is called on; nothing of it is used afterwards.
   LocalizationManager::getInstanse()->changeLanguage();
-  setItemImage(languageItem, getCurrentLocalImageName());
+  setItemImage(languageItem, getCurrentLocalImageName(), "language");
 }
 
 std::string MenuLayer::getSoundImage() {

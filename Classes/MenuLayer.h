@@ -69,6 +69,7 @@ class MenuLayer : public engine::Layer {
 
   engine::Sprite* getDropDownHandle() const { return dropDownHandle; }
   engine::Sprite* getDropUpHandle() const { return dropUpHandle; }
+  // Each null when its picture could not be shown.
   engine::ImageButton* getSoundItem() const { return soundItem; }
   engine::ImageButton* getMusicItem() const { return musicItem; }
   engine::ImageButton* getLanguageItem() const { return languageItem; }
@@ -84,9 +85,10 @@ class MenuLayer : public engine::Layer {
   // Shrinks the buttons, about their centres, until each lies inside the panel apart from the
   // others; buttons that fit keep `itemScale`.
   void fitButtonsIntoThePanel(float itemScale);
+  // Null, with one line saying what the child then `missed`, when the picture cannot be shown.
   engine::ImageButton* createItem(const std::string& image, engine::Vec2 position, float scale,
-                                  std::function<void(engine::RefCounted*)> handler);
-  static void setItemImage(engine::ImageButton* item, const std::string& image);
+                                  std::function<void(engine::RefCounted*)> handler, const char* missed);
+  static void setItemImage(engine::ImageButton* item, const std::string& image, const char* button);
 
   int64_t touchBeginTime = 0;  // wall clock, microseconds
   bool menuOpen = false;

@@ -1,6 +1,7 @@
 #include "TrazelPoint.h"
 
 #include <new>
+#include <utility>
 
 #include "AnimationsManager.h"
 #include "LocalizationManager.h"
@@ -8,6 +9,7 @@
 #include "engine/actions/ScaleBy.h"
 #include "engine/actions/Sequence.h"
 #include "engine/base/JsonWriter.h"
+#include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/Touch.h"
 #include "engine/events/TouchListener.h"
@@ -17,7 +19,7 @@
 namespace {
 
 constexpr const char* kFlashKey = "scheduleFlashPoint";
-constexpr const char* kFont = "fonts/roboto_white_36/font.fnt";
+constexpr const char* kMarkedImage = "dot_purple.png";
 
 }  // namespace
 
@@ -38,7 +40,7 @@ bool TrazelPoint::initWithStartPoint(float x, float y, int startNumber) {
 }
 
 bool TrazelPoint::addColorPointsToScreen() {
-  engine::Sprite* disc = engine::Sprite::create("dot_blue.png");
+  engine::Sprite* disc = engine::Sprite::create(kDiscImage);
   if (disc == nullptr) return false;
   disc->setScale(0.5f);
   // The dot is a little smaller than its picture, which has a soft margin.
@@ -86,11 +88,16 @@ void TrazelPoint::setCheck() {
   marked = true;
   Utils::playSound("click_01.mp3");
   removeChildByTag(kBlueDiscTag, true);
-  engine::Sprite* purple = engine::Sprite::create("dot_purple.png");
+  engine::Sprite* purple = engine::Sprite::create(kMarkedImage);
   if (purple != nullptr) {
     purple->setScale(0.5f);
     purple->setPosition(contentCentre());
     addChild(purple, 0);
+  } else {
+    // Once a run: every dot reached would say the same.
+    static bool reported = false;
+    if (!std::exchange(reported, true))
+      ENGINE_LOGW("TrazelPoint", "%s cannot be shown: a dot the child has reached keeps only its number", kMarkedImage);
   }
   // A burst already under way runs to its end; only later ones are cancelled.
   unscheduleFlashPoint();

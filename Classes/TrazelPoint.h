@@ -15,6 +15,9 @@ class TrazelPoint : public engine::Node {
   static constexpr int kBlueDiscTag = 1000;
   static constexpr float kFlashInterval = 3.0f;
   static constexpr unsigned kFlashRepeats = 1000;
+  // The dot's disc and its number's font.
+  static constexpr const char* kDiscImage = "dot_blue.png";
+  static constexpr const char* kFont = "fonts/roboto_white_36/font.fnt";
 
   // A dot centred at (x, y) in its page's coordinates. Autoreleased; null when its pictures or
   // font cannot be loaded.

@@ -28,7 +28,9 @@ constexpr int kBusyTimeoutMs = 5000;
 // What went wrong while opening: a file that is not (or no longer) our database is moved aside;
 // a file we merely cannot reach right now (locked, unwritable) is left alone, because it may be
 // a healthy store that another run holds.
-enum class OpenResult { Ok, Unusable, Unavailable };
+// A log beside the file that another store wrote (StrayLog) is moved aside before anything of
+// it reaches the file.
+enum class OpenResult { Ok, Unusable, Unavailable, StrayLog };
 
 OpenResult classify(int rc) {
   switch (rc & 0xff) {
@@ -53,29 +55,46 @@ bool moveWithoutReplacing(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-// Moves the database and its companion files to "<path>.damaged-<date>-<time>[-n]" and
-// returns the new name of the database, or empty when it could not be moved.
-std::string moveAside(const std::string& path) {
+// Moves the database (with `withDatabase`) and its companion files to
+// "<path>.<label>-<date>-<time>[-n]" (the companions keep their suffix) and returns the new name
+// of the first file moved, or empty when it could not be moved.
+std::string moveAside(const std::string& path, const char* label, bool withDatabase) {
   char stamp[32];
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    std::string target = path + ".damaged-" + stamp;
+    std::string target = path + '.' + label + '-' + stamp;
     if (attempt) target += '-' + std::to_string(attempt);
     if (fileExists(target) || fileExists(target + "-wal")) continue;
-    if (!moveWithoutReplacing(path, target)) {
-      if (fileExists(target)) continue;  // lost a race for the name
+    const std::string first = withDatabase ? path : path + "-wal";
+    const std::string firstTarget = withDatabase ? target : target + "-wal";
+    if (!moveWithoutReplacing(first, firstTarget)) {
+      if (fileExists(firstTarget)) continue;  // lost a race for the name
       return {};
     }
-    // A stale WAL left beside a fresh database would be replayed into it; it belongs to the old file.
+    // A stale WAL left beside a fresh database would be replayed into it; it belongs to the old
+    // file. A log's index goes with the log.
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+      if (!withDatabase && std::strcmp(suffix, "-journal") == 0) continue;
       if (fileExists(path + suffix)) moveWithoutReplacing(path + suffix, target + suffix);
     }
-    return target;
+    return firstTarget;
   }
   return {};
+}
+
+// The id a store keeps in its database header (the application id, bytes 68-71, big-endian), as
+// the file itself holds it, before any log is replayed over it; 0 when there is none to read.
+uint32_t idInFile(const std::string& path) {
+  unsigned char header[100];
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return 0;
+  const size_t got = std::fread(header, 1, sizeof header, file);
+  std::fclose(file);
+  if (got != sizeof header || std::memcmp(header, "SQLite format 3", 16) != 0) return 0;
+  return uint32_t{header[68]} << 24 | uint32_t{header[69]} << 16 | uint32_t{header[70]} << 8 | header[71];
 }
 
 // sqlite says only "unable to open database file" or "disk I/O error"; the directory usually
@@ -111,6 +130,14 @@ struct KeyValueStore::Impl {
   sqlite3_stmt* select = nullptr;
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* list = nullptr;
+  sqlite3_stmt* begin = nullptr;
+  sqlite3_stmt* stamp = nullptr;
+  sqlite3_stmt* commit = nullptr;
+  // This store's own random id, in the database header. Every write stamps it into the same
+  // transaction, so a log always ends with the id of the store that wrote it and a log moved
+  // beside another store's file is told apart when it is opened.
+  uint32_t id = 0;
+  uint32_t strayId = 0;  // the id a stray log carried
   std::string error;  // the message of the last failed open step
   bool writeFailed = false;  // reported once: every later write fails the same way
   bool persistent = false;   // open on its file, not only in memory
@@ -126,7 +153,7 @@ struct KeyValueStore::Impl {
   ~Impl() { close(); }
 
   void close() {
-    for (sqlite3_stmt** stmt : {&select, &upsert, &list}) {
+    for (sqlite3_stmt** stmt : {&select, &upsert, &list, &begin, &stamp, &commit}) {
       sqlite3_finalize(*stmt);
       *stmt = nullptr;
     }
@@ -146,13 +173,30 @@ struct KeyValueStore::Impl {
   }
 
   OpenResult open() {
+    // Only a log left beside the file (the last run was killed, or another runs now) is checked.
+    const uint32_t fileId = fileExists(path + "-wal") ? idInFile(path) : 0;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Reading the id replays the log, in memory only. Before the quick check: a foreign log's
+    // pages mixed with ours would fail it and send our own file aside. A file without an id
+    // (new, or from before stores had one) cannot be told from its log and is not checked.
+    if (fileId != 0) {
+      if (OpenResult r = readId(); r != OpenResult::Ok) return r;
+      if (id != fileId) {
+        strayId = std::exchange(id, fileId);
+        // Closing would otherwise copy the log into the file.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        close();
+        return OpenResult::StrayLog;
+      }
+    }
     // Checked before anything writes, so a file that gets moved aside keeps its bytes.
     if (OpenResult r = quickCheck(); r != OpenResult::Ok) return r;
     if (OpenResult r = checkSchema(); r != OpenResult::Ok) return r;
+    // Before the switch to WAL, so that a new file holds its id itself and not only its log.
+    if (OpenResult r = settleId(); r != OpenResult::Ok) return r;
     // WAL lets a second run read while one writes; FULL syncs the log at every commit, so a
     // write is on disk before set*() returns.
     if (OpenResult r = exec("PRAGMA journal_mode=WAL"); r != OpenResult::Ok) return r;
@@ -160,16 +204,41 @@ struct KeyValueStore::Impl {
     if (OpenResult r = exec("CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY NOT NULL, value NOT NULL)");
         r != OpenResult::Ok)
       return r;
+    const std::string stampSql = "PRAGMA application_id = " + std::to_string(static_cast<int32_t>(id));
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
         {&select, "SELECT value FROM entries WHERE key = ?1"},
         {&upsert, "INSERT INTO entries(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
         {&list, "SELECT key, value FROM entries ORDER BY key"},
+        {&begin, "BEGIN IMMEDIATE"},
+        {&stamp, stampSql.c_str()},
+        {&commit, "COMMIT"},
     };
     for (auto [stmt, sql] : statements) {
       rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
       if (rc != SQLITE_OK) return fail(rc);
     }
     return OpenResult::Ok;
+  }
+
+  OpenResult readId() {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) id = static_cast<uint32_t>(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_ROW ? OpenResult::Ok : fail(rc);
+  }
+
+  // A new file, or one from before stores had ids, gets one; under the write lock, so that two
+  // runs opening it at once agree on it.
+  OpenResult settleId() {
+    if (OpenResult r = readId(); r != OpenResult::Ok || id != 0) return r;
+    if (OpenResult r = exec("BEGIN IMMEDIATE"); r != OpenResult::Ok) return r;
+    if (OpenResult r = readId(); r != OpenResult::Ok) return r;
+    while (id == 0) sqlite3_randomness(sizeof id, &id);
+    const std::string sql = "PRAGMA application_id = " + std::to_string(static_cast<int32_t>(id)) + "; COMMIT";
+    return exec(sql.c_str());
   }
 
   OpenResult quickCheck() {
@@ -209,12 +278,24 @@ struct KeyValueStore::Impl {
     return rc == SQLITE_OK ? OpenResult::Ok : fail(rc);
   }
 
-  // Runs `stmt` (bound by the caller) to completion and clears it for the next use.
-  bool finish(sqlite3_stmt* stmt, const std::string& key) {
+  // Runs `stmt` to completion and clears it for the next use.
+  static int run(sqlite3_stmt* stmt) {
     int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
+    return rc;
+  }
+
+  // The write (bound by the caller) and the id's stamp, as one transaction.
+  bool finish(const std::string& key) {
+    int rc = run(begin);
+    if (rc == SQLITE_DONE) rc = run(upsert);
+    if (rc == SQLITE_DONE) rc = run(stamp);
+    if (rc == SQLITE_DONE) rc = run(commit);
     if (rc == SQLITE_DONE) return true;
+    sqlite3_reset(upsert);
+    sqlite3_clear_bindings(upsert);
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     // A full disk fails every write after the first; one line says what that costs.
     if (!writeFailed)
       ENGINE_LOGW(kTag, "cannot write key \"%s\" to %s (%s); %s", key.c_str(), path.c_str(),
@@ -244,7 +325,7 @@ struct KeyValueStore::Impl {
     if (!upsert) return;
     sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     bindValue(upsert);
-    finish(upsert, key);
+    finish(key);
   }
 };
 
@@ -253,8 +334,24 @@ std::string KeyValueStore::defaultPath() { return FileSystem::instance().writabl
 KeyValueStore::KeyValueStore(const std::string& path) : impl_(std::make_unique<Impl>()) {
   impl_->path = path;
   OpenResult result = impl_->open();
+  if (result == OpenResult::StrayLog) {
+    // Replayed, another store's log would stand in for this store's settings and deck, or mix
+    // its pages with ours. Unread, it leaves the file as it was last written in full.
+    const std::string movedTo = moveAside(path, "foreign", false);
+    if (movedTo.empty()) {
+      ENGINE_LOGW(kTag, "%s-wal is another store's log (id %08x, this store's is %08x) and could not be moved aside; %s",
+                  path.c_str(), impl_->strayId, impl_->id, kNotKept);
+      impl_->openInMemory();
+      return;
+    }
+    ENGINE_LOGW(kTag,
+                "%s-wal is another store's log (id %08x, this store's is %08x); moved it unread to %s: the settings "
+                "and the picture order are those %s holds itself, and a change still only in its own log is lost",
+                path.c_str(), impl_->strayId, impl_->id, movedTo.c_str(), path.c_str());
+    result = impl_->open();
+  }
   if (result == OpenResult::Unusable) {
-    std::string movedTo = moveAside(path);
+    std::string movedTo = moveAside(path, "damaged", true);
     if (movedTo.empty()) {
       ENGINE_LOGW(kTag, "%s is unusable (%s) and could not be moved aside; %s", path.c_str(), impl_->error.c_str(),
                   kNotKept);

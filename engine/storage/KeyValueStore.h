@@ -2,7 +2,8 @@
 // The persistent key-value store: booleans, integers and strings by key, in an SQLite database
 // in the writable directory. Every write is its own committed transaction, durable before the
 // call returns. A damaged or foreign database file is moved aside (never deleted) and the store
-// starts empty. Main thread only.
+// starts empty; a write-ahead log beside it that another store wrote is moved aside unread.
+// Main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>

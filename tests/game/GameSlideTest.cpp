@@ -175,7 +175,10 @@ TEST_F(Slide, aSlideThatCannotBeBuiltIsRefused) {
   startEngine(1366, 768);
   engine::logClearJournal();
 
-  EXPECT_EQ(GameSlide::createWithType(PictureName::Whale), nullptr);
+  // The slide says which picture and which file, for the page's line on what is dealt instead.
+  std::string failure;
+  EXPECT_EQ(GameSlide::createWithType(PictureName::Whale, &failure), nullptr);
+  EXPECT_EQ(failure, "picture 134 (Whale): items_sealife/item_whale.png cannot be shown");
   std::vector<engine::LogRecord> errors;
   for (const engine::LogRecord& record : engine::logJournal()) {
     if (record.priority >= engine::LogPriority::Error) errors.push_back(record);
@@ -184,7 +187,8 @@ TEST_F(Slide, aSlideThatCannotBeBuiltIsRefused) {
   EXPECT_NE(errors[0].message.find("item_whale.png"), std::string::npos) << errors[0].message;
 
   engine::logClearJournal();
-  EXPECT_EQ(GameSlide::createWithType(static_cast<PictureName>(135)), nullptr);
-  EXPECT_EQ(GameSlide::createWithType(static_cast<PictureName>(-1)), nullptr);
-  EXPECT_EQ(engine::logErrorCount(), 2);
+  EXPECT_EQ(GameSlide::createWithType(static_cast<PictureName>(135), &failure), nullptr);
+  EXPECT_EQ(failure, "there is no picture 135");
+  EXPECT_EQ(GameSlide::createWithType(static_cast<PictureName>(-1), &failure), nullptr);
+  EXPECT_EQ(failure, "there is no picture -1");
 }

@@ -158,6 +158,67 @@ TEST_F(KeyValueStoreTest, UnusableFileIsMovedAsideAndStoreStartsEmpty) {
   }
 }
 
+// Another store's write-ahead log moved beside our file (a copied or restored folder) would be
+// replayed over it: its settings would replace ours without a word. It is moved aside unread,
+// with one warning, whether it holds the other store's first writes (its whole schema) or only
+// the later ones (the pages of the entries).
+TEST_F(KeyValueStoreTest, AnotherStoresLogIsMovedAsideUnreadAndOurSettingsKept) {
+  struct Case {
+    const char* name;
+    bool otherCreatedEarlier;  // the other store's log then holds only its entries' pages
+  };
+  for (const Case& c : {Case{"first writes", false}, Case{"later writes", true}}) {
+    SCOPED_TRACE(c.name);
+    TempDir here;
+    const std::string ours = here.file("store.sqlite3");
+    const std::string theirs = here.file("other.sqlite3");
+    {
+      KeyValueStore store(ours);
+      store.setInt("key_setting_language", 1);
+      store.setString("key_shuffle_array", "3,0,12");
+    }
+    if (c.otherCreatedEarlier) KeyValueStore(theirs).setInt("key_setting_language", 5);
+    KeyValueStore other(theirs);  // open: its log is on disk
+    other.setInt("key_setting_language", 2);
+    other.setString("key_shuffle_array", "7,7");
+    other.setBool("only_theirs", true);
+    ASSERT_FALSE(std::filesystem::exists(ours + "-wal"));
+    const std::string log = readFile(theirs + "-wal");
+    ASSERT_FALSE(log.empty());
+    writeFile(ours + "-wal", log);
+    engine::logClearJournal();
+
+    {
+      KeyValueStore store(ours);
+      EXPECT_TRUE(store.isPersistent());
+      EXPECT_EQ(store.getInt("key_setting_language", 0), 1);
+      EXPECT_EQ(store.getString("key_shuffle_array"), "3,0,12");
+      EXPECT_FALSE(store.getBool("only_theirs", false));
+      store.setInt("key_setting_language", 3);  // and it goes on being written
+    }
+    ASSERT_EQ(storeLogLines(), 1);
+    const engine::LogRecord line = engine::logJournal().back();
+    EXPECT_EQ(line.priority, engine::LogPriority::Warn);
+    EXPECT_NE(line.message.find(ours + "-wal is another store's log"), std::string::npos) << line.message;
+    EXPECT_NE(line.message.find("a change still only in its own log is lost"), std::string::npos) << line.message;
+    // Kept byte for byte under the name the line gives.
+    std::string moved;
+    for (const auto& entry : std::filesystem::directory_iterator(here.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.find("store.sqlite3.foreign-") == 0 && name.ends_with("-wal")) moved = name;
+    }
+    ASSERT_FALSE(moved.empty());
+    EXPECT_NE(line.message.find(here.file(moved)), std::string::npos) << line.message;
+    EXPECT_EQ(readFile(here.file(moved)), log);
+
+    engine::logClearJournal();
+    KeyValueStore reopened(ours);
+    EXPECT_EQ(reopened.getInt("key_setting_language", 0), 3);
+    EXPECT_EQ(other.getInt("key_setting_language", 0), 2) << "the other store is untouched";
+    EXPECT_EQ(storeLogLines(), 0);
+  }
+}
+
 TEST_F(KeyValueStoreTest, UnreachableDirectoryKeepsWritesForThisRunOnly) {
   KeyValueStore store(dir.file("missing/dir/store.sqlite3"));
   EXPECT_FALSE(store.isPersistent());
