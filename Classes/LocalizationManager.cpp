@@ -1,6 +1,8 @@
 #include "LocalizationManager.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "Settings.h"
 #include "engine/app/Engine.h"
@@ -68,7 +70,12 @@ std::string LocalizationManager::fileNameFor(Local local) {
 }
 
 void LocalizationManager::parseFileToFileName(std::string fileName) {
-  std::string text = engine::FileSystem::instance().readText(fileName).value_or("");
+  std::optional<std::string> read = engine::FileSystem::instance().readText(fileName, kMaxTableBytes, "string table");
+  if (!read) {
+    document_.SetNull();  // the reader said why
+    return;
+  }
+  std::string text = std::move(*read);
   // Tables have been shipped with bytes after the object (a trailing NUL, stray characters);
   // the object itself is all that counts.
   size_t brace = text.rfind('}');

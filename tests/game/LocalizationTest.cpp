@@ -88,7 +88,8 @@ TEST_F(Localization, aTableEndsAtItsLastClosingBrace) {
 // Nesting deep enough to exhaust a recursive parser's stack is refused in one line; a little
 // nesting, or brackets inside a string, is nothing special.
 TEST_F(Localization, aDeeplyNestedTableIsRefusedInOneLine) {
-  const std::string deep = std::string(300000, '[') + std::string(300000, ']');
+  // As deep as fits in a table's 64 KiB.
+  const std::string deep = std::string(30000, '[') + std::string(30000, ']');
   writeAsset("json/en.json", "{\"a\":" + deep + ", \"parental_gate_title\": \"Hi\"}");
   engine::logClearJournal();
   {
