@@ -91,6 +91,17 @@ void LocalizationManager::parseFileToFileName(std::string fileName) {
   if (document_.HasParseError()) {
     ENGINE_LOGE(kTag, "string table \"%s\" did not parse (error %d at offset %zu)", fileName.c_str(),
                 static_cast<int>(document_.GetParseError()), document_.GetErrorOffset());
+    return;
+  }
+  if (!document_.IsObject()) return;
+  for (auto member = document_.MemberBegin(); member != document_.MemberEnd();) {
+    if (member->value.IsString() && member->value.GetStringLength() > kMaxValueBytes) {
+      ENGINE_LOGE(kTag, "string table \"%s\": \"%.64s\" is %u bytes long, over %zu; left out", fileName.c_str(),
+                  member->name.GetString(), member->value.GetStringLength(), kMaxValueBytes);
+      member = document_.EraseMember(member);
+    } else {
+      ++member;
+    }
   }
 }
 

@@ -46,8 +46,9 @@ class HttpClient {
   void setWaitsForTransfers(bool waits);
   bool waitsForTransfers() const;
 
-  // The "http" state section: every request sent (the last 200) with url, tag, state
-  // ("sent", "completed", "cancelled"), status and success.
+  // The "http" state section: every request sent (the last 200, and at most 256 KiB of them,
+  // an address kept up to 4 KiB) with url, tag, state ("sent", "completed", "cancelled"),
+  // status and success.
   void writeState(JsonWriter& writer) const;
 
  private:
