@@ -94,13 +94,15 @@ void LocalizationManager::parseFileToFileName(std::string fileName) {
     return;
   }
   if (!document_.IsObject()) return;
-  for (auto member = document_.MemberBegin(); member != document_.MemberEnd();) {
+  // By index: the library's iterators compare ambiguously under C++20.
+  for (rapidjson::SizeType i = 0; i < document_.MemberCount();) {
+    const auto member = document_.MemberBegin() + i;
     if (member->value.IsString() && member->value.GetStringLength() > kMaxValueBytes) {
       ENGINE_LOGE(kTag, "string table \"%s\": \"%.64s\" is %u bytes long, over %zu; left out", fileName.c_str(),
                   member->name.GetString(), member->value.GetStringLength(), kMaxValueBytes);
-      member = document_.EraseMember(member);
+      document_.EraseMember(member);
     } else {
-      ++member;
+      ++i;
     }
   }
 }
