@@ -47,7 +47,9 @@ std::string absolutePath(const std::string& path) {
 // written, or one of the kernel's) is refused rather than read past it.
 template <typename Container>
 bool readWhole(const std::string& path, size_t maxBytes, const char* kind, Container& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking, so that a pipe named like an asset is refused below instead of waiting for
+  // a writer; reads of a regular file are unaffected.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     ENGINE_LOGE(kTag, "%s: cannot read: %s", path.c_str(), std::strerror(errno));
     return false;

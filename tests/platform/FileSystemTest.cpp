@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -149,6 +150,22 @@ TEST_F(FileSystemTest, AFileHoldingMoreThanItsSizeIsRefused) {
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_NE(journal[0].message.find(growing + ": cannot read: it holds more than its size"), std::string::npos)
       << journal[0].message;
+}
+
+// A directory, or a pipe named like a picture, is refused at once in one line: opening a pipe
+// must not wait for a writer.
+TEST_F(FileSystemTest, AnythingButARegularFileIsRefusedWithoutWaiting) {
+  fs::create_directories(root_ / "dir.png");
+  std::vector<fs::path> paths = {root_ / "dir.png"};
+  if (mkfifo((root_ / "pipe.png").c_str(), 0600) == 0) paths.push_back(root_ / "pipe.png");
+  for (const fs::path& path : paths) {
+    SCOPED_TRACE(path.string());
+    engine::logClearJournal();
+    EXPECT_FALSE(FileSystem::readFile(path.string(), 1 << 20, "picture"));
+    const auto journal = engine::logJournal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].message, path.string() + ": cannot read: not a regular file");
+  }
 }
 
 TEST_F(FileSystemTest, WritableDirIsCreatedOnUse) {
