@@ -1,6 +1,8 @@
 #include "LocalizationManager.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "Settings.h"
 #include "engine/app/Engine.h"
@@ -68,7 +70,12 @@ std::string LocalizationManager::fileNameFor(Local local) {
 }
 
 void LocalizationManager::parseFileToFileName(std::string fileName) {
-  std::string text = engine::FileSystem::instance().readText(fileName).value_or("");
+  std::optional<std::string> read = engine::FileSystem::instance().readText(fileName, kMaxTableBytes, "string table");
+  if (!read) {
+    document_.SetNull();  // the reader said why
+    return;
+  }
+  std::string text = std::move(*read);
   // Tables have been shipped with bytes after the object (a trailing NUL, stray characters);
   // the object itself is all that counts.
   size_t brace = text.rfind('}');
@@ -84,6 +91,19 @@ void LocalizationManager::parseFileToFileName(std::string fileName) {
   if (document_.HasParseError()) {
     ENGINE_LOGE(kTag, "string table \"%s\" did not parse (error %d at offset %zu)", fileName.c_str(),
                 static_cast<int>(document_.GetParseError()), document_.GetErrorOffset());
+    return;
+  }
+  if (!document_.IsObject()) return;
+  // By index: the library's iterators compare ambiguously under C++20.
+  for (rapidjson::SizeType i = 0; i < document_.MemberCount();) {
+    const auto member = document_.MemberBegin() + i;
+    if (member->value.IsString() && member->value.GetStringLength() > kMaxValueBytes) {
+      ENGINE_LOGE(kTag, "string table \"%s\": \"%.64s\" is %u bytes long, over %zu; left out", fileName.c_str(),
+                  member->name.GetString(), member->value.GetStringLength(), kMaxValueBytes);
+      document_.EraseMember(member);
+    } else {
+      ++i;
+    }
   }
 }
 

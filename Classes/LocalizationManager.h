@@ -3,6 +3,7 @@
 // engine: getInstanse creates it for the language in force, changeLocalTo destroys it, and the
 // next getInstanse builds the one for the new language. Main thread only; a pointer from getInstanse is valid until the next
 // language change.
+#include <cstddef>
 #include <string>
 
 #include <rapidjson/document.h>
@@ -14,6 +15,12 @@ class LocalizationManager {
  public:
   // Posted, with no object, after every language change.
   static constexpr const char* kChangeLanguageNotification = "change_language_notification_post";
+  // A table is a few dozen short strings (560 bytes in English); a file or a value far past
+  // these is not one, and a value is copied into every path and log line made from it. The value
+  // limit is above the shelf's 4 KiB for an address, so an over-long address is still the
+  // shelf's to refuse with its own reason.
+  static constexpr size_t kMaxTableBytes = size_t{64} << 10;
+  static constexpr size_t kMaxValueBytes = size_t{16} << 10;
 
   // The instance, created first for getLocal() when there is none.
   static LocalizationManager* getInstanse();
@@ -38,7 +45,9 @@ class LocalizationManager {
   static void changeLocalTo(Local local);
 
   // Reads the file through the asset search paths, drops everything after its last '}' and
-  // parses the rest into the table. A missing file or a parse error leaves the table empty.
+  // parses the rest into the table. A missing file, one over kMaxTableBytes (refused unread) or
+  // a parse error leaves the table empty; a string value over kMaxValueBytes is left out, with
+  // one log line naming its key.
   void parseFileToFileName(std::string fileName);
 
   // The language for a new instance: the device's on the first start (which clears

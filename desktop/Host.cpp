@@ -7,7 +7,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "Entry.h"
 #include "desktop/DisplayLoss.h"
@@ -33,6 +32,9 @@ namespace desktop {
 namespace {
 
 constexpr const char* kTag = "host";
+// A script holds a few events a second of play; one far past this is not one of ours, and it is
+// read whole before it is parsed.
+constexpr uintmax_t kMaxScriptBytes = uintmax_t{64} << 20;
 // Script times are compared with accumulated frame time, which drifts by rounding.
 constexpr double kTimeSlack = 1e-6;
 
@@ -54,7 +56,20 @@ bool Host::loadScript() {
     ENGINE_LOGE(kTag, "%s: cannot read the script", options_.scriptPath.c_str());
     return false;
   }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto tooLong = [&](uintmax_t size) {
+    ENGINE_LOGE(kTag, "%s: %ju bytes, over the limit of %ju for a script", options_.scriptPath.c_str(), size,
+                kMaxScriptBytes);
+    return false;
+  };
+  const uintmax_t size = std::filesystem::file_size(options_.scriptPath, error);
+  if (!error && size > kMaxScriptBytes) return tooLong(size);
+  // Read in pieces up to the limit, so a file that grows meanwhile is not read past it either.
+  std::string text;
+  char piece[1 << 16];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+    text.append(piece, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxScriptBytes) return tooLong(text.size());
+  }
   if (in.bad()) {
     ENGINE_LOGE(kTag, "%s: cannot read the script", options_.scriptPath.c_str());
     return false;

@@ -1,16 +1,21 @@
 #include "engine/audio/AudioEngine.h"
 
 #include <algorithm>
-#include <deque>
 
 #include "engine/audio/HeadlessAudioBackend.h"
+#include "engine/base/BoundedJournal.h"
 #include "engine/base/StateWriting.h"
 #include "engine/files/FileSystem.h"
 
 namespace engine {
 namespace {
 
+// The journal keeps the last 2000 calls and at most a MiB of them: a path is made from a string
+// table's value, and every spoken number would otherwise keep a copy of it. No real path is
+// near 4 KiB, the most one entry keeps of its file.
 constexpr size_t kJournalLimit = 2000;
+constexpr size_t kJournalBytes = size_t{1} << 20;
+constexpr size_t kMaxFileBytes = 4096;
 
 float clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
@@ -18,7 +23,7 @@ float clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
 struct AudioEngine::Impl {
   std::unique_ptr<AudioBackend> backend;
-  std::deque<AudioJournalEntry> journal;
+  BoundedJournal<AudioJournalEntry> journal{kJournalLimit, kJournalBytes};
   std::string musicFile;
   bool musicStarted = false;
   bool musicPaused = false;
@@ -34,10 +39,9 @@ struct AudioEngine::Impl {
 
   AudioJournalEntry& record(const char* operation, const std::string& path = {},
                             std::vector<AudioJournalEntry::Argument> arguments = {}) {
-    journal.push_back({timeSource ? timeSource() : 0.0, operation,
-                       path.empty() ? std::string() : FileSystem::instance().assetName(path), std::move(arguments)});
-    if (journal.size() > kJournalLimit) journal.pop_front();
-    return journal.back();
+    std::string file = path.empty() ? std::string() : clippedForJournal(FileSystem::instance().assetName(path), kMaxFileBytes);
+    const size_t bytes = file.size() + arguments.size() * 16;
+    return journal.push({timeSource ? timeSource() : 0.0, operation, std::move(file), std::move(arguments)}, bytes);
   }
 };
 
@@ -133,7 +137,8 @@ void AudioEngine::suspendOutput() { impl_->output().suspend(); }
 void AudioEngine::resumeOutput() { impl_->output().resume(); }
 
 std::vector<AudioJournalEntry> AudioEngine::journal() const {
-  return {impl_->journal.begin(), impl_->journal.end()};
+  const auto& entries = impl_->journal.entries();
+  return {entries.begin(), entries.end()};
 }
 
 void AudioEngine::writeState(JsonWriter& writer) const {
@@ -156,7 +161,7 @@ void AudioEngine::writeState(JsonWriter& writer) const {
   writer.EndObject();
   writer.Key("journal");
   writer.StartArray();
-  for (const AudioJournalEntry& entry : d.journal) {
+  for (const AudioJournalEntry& entry : d.journal.entries()) {
     writer.StartObject();
     writer.Key("time");
     writeStateNumber(writer, entry.time);

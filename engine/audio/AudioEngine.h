@@ -62,7 +62,8 @@ class AudioEngine {
   void suspendOutput();
   void resumeOutput();
 
-  // Every call since start or reset, at most the last 2000.
+  // Every call since start or reset, at most the last 2000 and the last MiB of them; a file
+  // name is kept up to 4 KiB.
   std::vector<AudioJournalEntry> journal() const;
   // The "audio" state section: backend, music {file, playing, paused, volume, loop} and journal.
   void writeState(JsonWriter& writer) const;

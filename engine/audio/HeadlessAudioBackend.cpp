@@ -46,11 +46,12 @@ bool HeadlessAudioBackend::decodes(const std::string& path, const char* kind) {
     it->second = chunk != nullptr;
     Mix_FreeChunk(chunk);
   } else {
-    // Without a decoder, at least a missing file is caught.
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    // Without a decoder, at least a missing file (and an oversized effect) is caught.
+    const bool music = std::string_view(kind) == "music";
+    SDL_RWops* file = music ? SDL_RWFromFile(path.c_str(), "rb") : MixerDevice::openChunkFile(path, kind);
     it->second = file != nullptr;
     if (file) SDL_RWclose(file);
-    if (!file) ENGINE_LOGE("audio", "cannot open %s %s: %s", kind, path.c_str(), SDL_GetError());
+    if (!file && music) ENGINE_LOGE("audio", "cannot open %s %s: %s", kind, path.c_str(), SDL_GetError());
   }
   return it->second;
 }

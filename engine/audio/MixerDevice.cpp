@@ -74,13 +74,31 @@ std::unique_ptr<MixerDevice> MixerDevice::open(const char* driver, int frequency
   return device;
 }
 
-Mix_Chunk* MixerDevice::loadChunk(const std::string& path, const char* kind) {
+SDL_RWops* MixerDevice::openChunkFile(const std::string& path, const char* kind) {
   // Opened here rather than by Mix_LoadWAV so a missing file says so instead of "NULL src".
   SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
   if (!file) {
     ENGINE_LOGE("audio", "cannot open %s %s: %s", kind, path.c_str(), SDL_GetError());
     return nullptr;
   }
+  // The size of the open file, so what is checked is what would be read.
+  const Sint64 size = SDL_RWsize(file);
+  if (size < 0 || size > kMaxEffectBytes) {
+    if (size < 0) {
+      ENGINE_LOGE("audio", "cannot open %s %s: its size is unknown", kind, path.c_str());
+    } else {
+      ENGINE_LOGE("audio", "cannot open %s %s: %lld bytes, over the limit of %lld for an effect", kind, path.c_str(),
+                  static_cast<long long>(size), static_cast<long long>(kMaxEffectBytes));
+    }
+    SDL_RWclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+Mix_Chunk* MixerDevice::loadChunk(const std::string& path, const char* kind) {
+  SDL_RWops* file = openChunkFile(path, kind);
+  if (!file) return nullptr;
   Mix_Chunk* chunk = Mix_LoadWAV_RW(file, 1);
   if (!chunk) ENGINE_LOGE("audio", "cannot decode %s %s: %s", kind, path.c_str(), Mix_GetError());
   return chunk;

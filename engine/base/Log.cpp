@@ -1,5 +1,7 @@
 #include "engine/base/Log.h"
 
+#include "engine/base/BoundedJournal.h"
+
 #include <atomic>
 #include <cstdio>
 #include <deque>
@@ -8,9 +10,19 @@
 
 namespace engine {
 
+namespace {
+
+// The journal's limits: its lines (each at most 1 KiB, as written) and its bytes, which a run
+// that logs long lines reaches first.
+constexpr size_t kJournalLimit = 2000;
+constexpr size_t kJournalBytes = size_t{1} << 20;
+constexpr size_t kMaxTagBytes = 64;
+
+}  // namespace
+
 struct LogContext::State {
   std::mutex mutex;
-  std::deque<LogRecord> journal;
+  BoundedJournal<LogRecord> journal{kJournalLimit, kJournalBytes};
   int errors = 0;
   bool echo = true;
 #ifdef ENGINE_RELEASE_LOG
@@ -22,8 +34,6 @@ struct LogContext::State {
 };
 
 namespace {
-
-constexpr size_t kJournalLimit = 2000;
 
 // The process's own log, current while no engine exists: a tool, the host before and after its
 // run, the tests of the lower layers.
@@ -48,7 +58,7 @@ LogContext::LogContext() : state_(std::make_unique<State>()), previous_(currentL
     std::lock_guard<std::mutex> lock(before.mutex);
     state_->echo = before.echo;
     state_->minimum = before.minimum;
-    state_->journal.swap(before.journal);
+    std::swap(state_->journal, before.journal);
     state_->errors = std::exchange(before.errors, 0);
   }
   currentLog.store(state_.get(), std::memory_order_release);
@@ -84,8 +94,9 @@ void logWriteV(LogPriority priority, const char* tag, const char* format, va_lis
   if (priority < s.minimum) return;
   if (s.echo) fprintf(stderr, "%s/%s: %s\n", logPriorityLetter(priority), tag ? tag : "", buffer);
   if (priority >= LogPriority::Error) ++s.errors;
-  s.journal.push_back(LogRecord{s.time, priority, tag ? tag : "", buffer});
-  if (s.journal.size() > kJournalLimit) s.journal.pop_front();
+  LogRecord record{s.time, priority, clippedForJournal(tag ? tag : "", kMaxTagBytes), buffer};
+  const size_t bytes = record.tag.size() + record.message.size();
+  s.journal.push(std::move(record), bytes);
 }
 
 void logWrite(LogPriority priority, const char* tag, const char* format, ...) {
@@ -112,7 +123,8 @@ void logSetTime(double seconds) {
 
 std::vector<LogRecord> logJournal() {
   std::lock_guard<std::mutex> lock(state().mutex);
-  return {state().journal.begin(), state().journal.end()};
+  const auto& entries = state().journal.entries();
+  return {entries.begin(), entries.end()};
 }
 
 void logClearJournal() {

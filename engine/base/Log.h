@@ -66,7 +66,8 @@ void logSetEchoToStderr(bool echo);
 // The frame time that records are stamped with; the frame loop sets it.
 void logSetTime(double seconds);
 
-// The journal: every record since start or the last clear, at most the last 2000.
+// The journal: every record since start or the last clear, at most the last 2000 and the last
+// MiB of them (a line is at most 1 KiB).
 std::vector<LogRecord> logJournal();
 void logClearJournal();
 // Number of records at Error priority or above since start or the last clear.

@@ -1,12 +1,15 @@
 #include "engine/files/FileSystem.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "engine/base/Log.h"
@@ -39,18 +42,52 @@ std::string absolutePath(const std::string& path) {
   return error ? path : absolute.lexically_normal().string();
 }
 
-// Reads into any contiguous byte container; the size is taken first so the buffer is
-// allocated once.
+// Reads into any contiguous byte container. The size comes from the open file itself, so the
+// file checked is the file read; a file that holds more than its size said (one still being
+// written, or one of the kernel's) is refused rather than read past it.
 template <typename Container>
-bool readWhole(const std::string& path, Container& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  in.seekg(0, std::ios::beg);
+bool readWhole(const std::string& path, size_t maxBytes, const char* kind, Container& out) {
+  // Without blocking, so that a pipe named like an asset is refused below instead of waiting for
+  // a writer; reads of a regular file are unaffected.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    ENGINE_LOGE(kTag, "%s: cannot read: %s", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ENGINE_LOGE(kTag, "%s: cannot read: not a regular file", path.c_str());
+    return false;
+  }
+  const auto size = static_cast<uintmax_t>(info.st_size);
+  if (size > maxBytes) {
+    ENGINE_LOGE(kTag, "%s: %ju bytes, over the limit of %zu for a %s", path.c_str(), size, maxBytes, kind);
+    return false;
+  }
   out.resize(static_cast<size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) return false;
+  size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t got = ::read(fd, reinterpret_cast<char*>(out.data()) + done, out.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ENGINE_LOGE(kTag, "%s: cannot read: %s", path.c_str(), got < 0 ? std::strerror(errno) : "shorter than its size");
+      return false;
+    }
+    done += static_cast<size_t>(got);
+  }
+  char more = 0;
+  ssize_t extra = 0;
+  do {
+    extra = ::read(fd, &more, 1);
+  } while (extra < 0 && errno == EINTR);
+  if (extra != 0) {
+    ENGINE_LOGE(kTag, "%s: cannot read: it holds more than its size of %ju bytes", path.c_str(), size);
+    return false;
+  }
   return true;
 }
 
@@ -81,31 +118,30 @@ std::string FileSystem::assetName(const std::string& path) const {
   return path;
 }
 
-std::optional<std::string> FileSystem::readText(const std::string& name) const {
+std::optional<std::string> FileSystem::readText(const std::string& name, size_t maxBytes, const char* kind) const {
   const std::string path = fullPath(name);
   if (path.empty()) {
     ENGINE_LOGE(kTag, "%s: not found", name.c_str());
     return std::nullopt;
   }
   std::string text;
-  if (!readWhole(path, text)) {
-    ENGINE_LOGE(kTag, "%s: cannot read", path.c_str());
-    return std::nullopt;
-  }
+  if (!readWhole(path, maxBytes, kind, text)) return std::nullopt;
   return text;
 }
 
-std::optional<std::vector<uint8_t>> FileSystem::readBytes(const std::string& name) const {
+std::optional<std::vector<uint8_t>> FileSystem::readBytes(const std::string& name, size_t maxBytes,
+                                                          const char* kind) const {
   const std::string path = fullPath(name);
   if (path.empty()) {
     ENGINE_LOGE(kTag, "%s: not found", name.c_str());
     return std::nullopt;
   }
+  return readFile(path, maxBytes, kind);
+}
+
+std::optional<std::vector<uint8_t>> FileSystem::readFile(const std::string& path, size_t maxBytes, const char* kind) {
   std::vector<uint8_t> bytes;
-  if (!readWhole(path, bytes)) {
-    ENGINE_LOGE(kTag, "%s: cannot read", path.c_str());
-    return std::nullopt;
-  }
+  if (!readWhole(path, maxBytes, kind, bytes)) return std::nullopt;
   return bytes;
 }
 

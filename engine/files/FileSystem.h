@@ -2,6 +2,7 @@
 // The file utilities: where assets are found and where the game may write.
 // A name is looked up in the asset root first, then under each search path in the order added
 // (a search path is relative to the asset root unless absolute). Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,9 +29,16 @@ class FileSystem {
   std::string assetName(const std::string& fullPath) const;
   bool exists(const std::string& name) const { return !fullPath(name).empty(); }
 
-  // Whole-file reads through fullPath; nullopt (one log line naming the file) when missing or unreadable.
-  std::optional<std::string> readText(const std::string& name) const;
-  std::optional<std::vector<uint8_t>> readBytes(const std::string& name) const;
+  // Whole-file reads through fullPath; nullopt (one log line naming the file) when missing,
+  // unreadable or over `maxBytes`. Every kind of file has a limit of its own, kept beside the
+  // code that reads it: the size is checked before anything is allocated, and no more than
+  // `maxBytes` is ever read, so a huge, sparse or growing file costs no memory.
+  std::optional<std::string> readText(const std::string& name, size_t maxBytes, const char* kind = "file") const;
+  std::optional<std::vector<uint8_t>> readBytes(const std::string& name, size_t maxBytes,
+                                                const char* kind = "file") const;
+  // The same for a full path, without the lookup; thread-safe (pictures are decoded ahead on a
+  // worker). `kind` names what the file was meant to be in the refusal ("picture").
+  static std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t maxBytes, const char* kind);
 
   // The writable directory, always ending in '/'; created (mkdir -p) each time it is asked
   // for, so a directory removed meanwhile comes back. Unset: defaultWritableDir(appName()).

@@ -5,8 +5,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include <jpeglib.h>
@@ -16,6 +14,7 @@
 #include <unistd.h>
 
 #include "engine/base/Log.h"
+#include "engine/files/FileSystem.h"
 
 namespace engine {
 namespace {
@@ -305,27 +304,12 @@ bool Image::initWithBytes(std::span<const uint8_t> bytes, const std::string& nam
   return true;
 }
 
-bool Image::initWithFile(const std::string& path) {
+bool Image::initWithFile(const std::string& path, size_t maxFileBytes) {
   width_ = height_ = 0;
   pixels_.clear();
-  // A directory opens as a stream of "infinite" size on Linux: only regular files are read.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
-    ENGINE_LOGE(kTag, "%s: no such file", path.c_str());
-    return false;
-  }
-  const uintmax_t size = std::filesystem::file_size(path, error);
-  std::ifstream in(path, std::ios::binary);
-  if (error || !in) {
-    ENGINE_LOGE(kTag, "%s: cannot open", path.c_str());
-    return false;
-  }
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-    ENGINE_LOGE(kTag, "%s: cannot read", path.c_str());
-    return false;
-  }
-  return initWithBytes(bytes, path);
+  const std::optional<std::vector<uint8_t>> bytes = FileSystem::readFile(path, maxFileBytes, "picture");
+  if (!bytes) return false;  // the reader named the file
+  return initWithBytes(*bytes, path);
 }
 
 bool Image::initWithPixels(int width, int height, std::vector<uint8_t> rgba) {

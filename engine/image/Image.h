@@ -14,13 +14,18 @@ class Image {
  public:
   static constexpr int kMaxSide = 8192;
   static constexpr size_t kMaxDecodedBytes = size_t{256} << 20;
+  // The most a picture file may hold, checked before it is read. The largest of the game's own
+  // (a background) is 355 KiB and the more-games button, saved at up to 1024 pixels a side,
+  // stays near 3 MiB: 8 MiB leaves a wide margin over both.
+  static constexpr size_t kMaxFileBytes = size_t{8} << 20;
 
   // False (and the image left empty) for unknown formats, corrupt data or oversize pictures;
   // `maxSide` lowers the side limit for a caller that has no use for a larger picture (checked
   // on the header, before the pixels are allocated). `name` only labels the log line.
   bool initWithBytes(std::span<const uint8_t> bytes, const std::string& name = "<memory>", int maxSide = kMaxSide);
-  // Reads the file and decodes it; false with one log line naming the file.
-  bool initWithFile(const std::string& path);
+  // Reads the file and decodes it; false with one log line naming the file, among them a file
+  // over `maxFileBytes`, which is refused unread.
+  bool initWithFile(const std::string& path, size_t maxFileBytes = kMaxFileBytes);
   // Takes pixels as they are; width * height * 4 bytes.
   bool initWithPixels(int width, int height, std::vector<uint8_t> rgba);
 

@@ -5,13 +5,19 @@
 #include <map>
 #include <vector>
 
+#include "engine/base/BoundedJournal.h"
 #include "engine/base/Log.h"
 
 namespace engine {
 namespace {
 
 constexpr const char* kTag = "http";
+// The record keeps the last 200 requests and at most 256 KiB of them; an address is kept up to
+// 4 KiB (the shelf sends none longer), so no request can make the state grow without end.
 constexpr size_t kHistoryLimit = 200;
+constexpr size_t kHistoryBytes = size_t{256} << 10;
+constexpr size_t kMaxUrlBytes = 4096;
+constexpr size_t kMaxTagBytes = 256;
 
 struct HistoryEntry {
   uint64_t id;
@@ -29,10 +35,10 @@ struct HttpClient::Impl {
   std::map<uint64_t, HttpRequest> pending;  // sent, completion neither run nor cancelled
   uint64_t nextId = 1;
   bool waits = false;
-  std::deque<HistoryEntry> history;
+  BoundedJournal<HistoryEntry> history{kHistoryLimit, kHistoryBytes};
 
   HistoryEntry* historyEntry(uint64_t id) {
-    for (auto& entry : history)
+    for (auto& entry : history.entries())
       if (entry.id == id) return &entry;
     return nullptr;
   }
@@ -51,8 +57,10 @@ HttpClient::~HttpClient() {
 uint64_t HttpClient::send(HttpRequest request) {
   Impl& d = *impl_;
   uint64_t id = d.nextId++;
-  d.history.push_back({id, request.url, request.tag, "sent"});
-  if (d.history.size() > kHistoryLimit) d.history.pop_front();
+  HistoryEntry entry{id, clippedForJournal(request.url, kMaxUrlBytes), clippedForJournal(request.tag, kMaxTagBytes),
+                     "sent"};
+  const size_t bytes = entry.url.size() + entry.tag.size();
+  d.history.push(std::move(entry), bytes);
   const std::string url = request.url;
   d.pending.emplace(id, std::move(request));
   d.transport->start(id, url);
@@ -122,7 +130,7 @@ void HttpClient::interruptWaits() { impl_->transport->interruptWaits(); }
 
 void HttpClient::writeState(JsonWriter& writer) const {
   writer.StartArray();
-  for (const HistoryEntry& entry : impl_->history) {
+  for (const HistoryEntry& entry : impl_->history.entries()) {
     writer.StartObject();
     writer.Key("url");
     writer.String(entry.url.c_str());

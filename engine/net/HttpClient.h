@@ -49,8 +49,9 @@ class HttpClient {
   // cancelled. The one function callable from any thread, while the client lives.
   void interruptWaits();
 
-  // The "http" state section: every request sent (the last 200) with url, tag, state
-  // ("sent", "completed", "cancelled"), status and success.
+  // The "http" state section: every request sent (the last 200, and at most 256 KiB of them,
+  // an address kept up to 4 KiB) with url, tag, state ("sent", "completed", "cancelled"),
+  // status and success.
   void writeState(JsonWriter& writer) const;
 
  private:

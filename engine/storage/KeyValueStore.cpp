@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "engine/base/BoundedJournal.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
 
@@ -420,16 +421,26 @@ std::vector<std::pair<std::string, std::string>> KeyValueStore::entries() const 
 }
 
 void KeyValueStore::writeState(JsonWriter& writer) const {
+  // The game keeps a handful of short values (the longest, the deck, is about 500 bytes); a
+  // file written by something else could hold any number of any size, and the dump shows no
+  // more than these of them.
+  constexpr int kMaxStateEntries = 256;
+  constexpr size_t kMaxStateTextBytes = 4096;
   writer.StartObject();
   sqlite3_stmt* list = impl_->list;
-  while (list && sqlite3_step(list) == SQLITE_ROW) {
-    const char* key = reinterpret_cast<const char*>(sqlite3_column_text(list, 0));
-    writer.Key(key ? key : "");
+  for (int shown = 0; list && shown < kMaxStateEntries && sqlite3_step(list) == SQLITE_ROW; ++shown) {
+    const auto text = [list](int column) {
+      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(list, column));
+      return clippedForJournal(std::string_view(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(list, column))),
+                               kMaxStateTextBytes);
+    };
+    const std::string key = text(0);
+    writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
     if (sqlite3_column_type(list, 1) == SQLITE_INTEGER) {
       writer.Int64(sqlite3_column_int64(list, 1));
     } else {
-      const char* value = reinterpret_cast<const char*>(sqlite3_column_text(list, 1));
-      writer.String(value ? value : "", static_cast<rapidjson::SizeType>(sqlite3_column_bytes(list, 1)));
+      const std::string value = text(1);
+      writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
     }
   }
   if (list) sqlite3_reset(list);

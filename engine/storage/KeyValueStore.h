@@ -46,7 +46,8 @@ class KeyValueStore {
 
   // Every key and its value as text, in key order.
   std::vector<std::pair<std::string, std::string>> entries() const;
-  // The "store" state section: one object, key -> value (numbers for booleans and integers).
+  // The "store" state section: one object, key -> value (numbers for booleans and integers);
+  // the first 256 keys, each key and value up to 4 KiB (cut and marked with "...").
   void writeState(JsonWriter& writer) const;
 
  private:

@@ -199,7 +199,7 @@ bool BitmapFont::parse(std::string_view text, const std::string& path) {
 }
 
 bool BitmapFont::loadFile(const std::string& name) {
-  const std::optional<std::string> text = FileSystem::instance().readText(name);
+  const std::optional<std::string> text = FileSystem::instance().readText(name, kMaxFileBytes, "font descriptor");
   if (!text) return false;
   return parse(*text, name);
 }

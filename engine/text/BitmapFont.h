@@ -2,6 +2,7 @@
 // A bitmap font in the text format of the BMFont tool: "info", "common", "page", "chars",
 // "char" and "kerning" lines. Parsing is strict about what it needs and tolerant of extra keys;
 // a broken file yields false and one log line under the tag "font" naming the file and line.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,9 +23,13 @@ struct BitmapGlyph {
 
 class BitmapFont {
  public:
+  // The most a descriptor file may hold, checked before it is read: the game's one, every
+  // glyph of Latin and Cyrillic with its kernings, is 15 KiB.
+  static constexpr size_t kMaxFileBytes = size_t{256} << 10;
+
   // Parses the text; `path` names the file in log lines and resolves page files relative to it.
   bool parse(std::string_view text, const std::string& path);
-  // Reads through FileSystem and parses.
+  // Reads through FileSystem (refusing a file over kMaxFileBytes unread) and parses.
   bool loadFile(const std::string& name);
 
   int lineHeight() const { return lineHeight_; }

@@ -3,7 +3,9 @@
 namespace engine {
 
 bool HeadlessWebViewBackend::load(int viewId, const std::string& url) {
-  loads_.push_back({viewId, url});
+  Load load{viewId, clippedForJournal(url, 4096)};
+  const size_t bytes = load.url.size();
+  loads_.push(std::move(load), bytes);
   return true;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// Shows nothing and opens nothing; keeps every load for tests and the state dump. Main thread only.
+// Shows nothing and opens nothing; keeps the loads for tests (the last 100 and at most 64 KiB of
+// them, each address up to 4 KiB). Main thread only.
+#include <deque>
 #include <string>
-#include <vector>
 
+#include "engine/base/BoundedJournal.h"
 #include "engine/webview/WebViewBackend.h"
 
 namespace engine {
@@ -19,10 +21,10 @@ class HeadlessWebViewBackend final : public WebViewBackend {
   void close(int) override {}
   bool drawsPlaceholder() const override { return true; }
 
-  const std::vector<Load>& loads() const { return loads_; }
+  const std::deque<Load>& loads() const { return loads_.entries(); }
 
  private:
-  std::vector<Load> loads_;
+  BoundedJournal<Load> loads_{100, size_t{64} << 10};
 };
 
 }  // namespace engine

@@ -29,6 +29,11 @@ bool isWebAddress(const std::string& url) {
   return startsWith("http://") || startsWith("https://");
 }
 
+// What a view keeps of its loads for the state; no real address is near 4 KiB.
+constexpr size_t kLoadsLimit = 100;
+constexpr size_t kLoadsBytes = size_t{64} << 10;
+constexpr size_t kMaxUrlBytes = 4096;
+
 constexpr Color4B kPanelColor{236, 240, 241, 255};
 constexpr Color3B kAddressColor{60, 60, 60};
 constexpr float kAddressFontSize = 20;
@@ -39,7 +44,7 @@ WebView* WebView::create() {
   return autoreleasedIfInitialised(new (std::nothrow) WebView(), [&](WebView& view) { return view.init(); });
 }
 
-WebView::WebView() : viewId_(registry().nextId++) { registry().views.push_back(this); }
+WebView::WebView() : viewId_(registry().nextId++), loads_(kLoadsLimit, kLoadsBytes) { registry().views.push_back(this); }
 
 WebView::~WebView() {
   auto& views = registry().views;
@@ -75,7 +80,9 @@ bool WebView::loadURL(const std::string& url) {
     return false;
   }
   url_ = url;
-  loads_.push_back(url);
+  std::string kept = clippedForJournal(url, kMaxUrlBytes);
+  const size_t bytes = kept.size();
+  loads_.push(std::move(kept), bytes);
   if (backend().drawsPlaceholder()) {
     if (addressLabel_) {
       addressLabel_->setText(url);
@@ -118,12 +125,12 @@ void WebView::writeViewState(JsonWriter& writer) const {
   writer.Key("id");
   writer.Int(viewId_);
   writer.Key("url");
-  writer.String(url_.c_str());
+  writer.String(clippedForJournal(url_, kMaxUrlBytes).c_str());
   writer.Key("scalesPageToFit");
   writer.Bool(scalesPageToFit_);
   writer.Key("loads");
   writer.StartArray();
-  for (const std::string& load : loads_) writer.String(load.c_str());
+  for (const std::string& load : loads_.entries()) writer.String(load.c_str());
   writer.EndArray();
 }
 

@@ -3,10 +3,12 @@
 // (anchor (0.5, 0.5): the position is the page's centre). What actually shows the page is the
 // running engine's WebViewBackend; when it has no native view, the node draws a plain panel with
 // the address instead. Only http and https addresses are loaded. Main thread only.
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/base/BoundedJournal.h"
 #include "engine/scene/Node.h"
 #include "engine/webview/WebViewBackend.h"
 
@@ -44,8 +46,9 @@ class WebView : public Node {
   bool loadURL(const std::string& url);
   // The address last loaded; empty before any.
   const std::string& url() const { return url_; }
-  // Every address loaded, in order, refused ones excluded.
-  const std::vector<std::string>& loads() const { return loads_; }
+  // The addresses loaded, in order, refused ones excluded: the last 100 and at most 64 KiB of
+  // them, each kept up to 4 KiB (the state shows the address last loaded as far too).
+  const std::deque<std::string>& loads() const { return loads_.entries(); }
   void setScalesPageToFit(bool scales) { scalesPageToFit_ = scales; }
   bool scalesPageToFit() const { return scalesPageToFit_; }
   int viewId() const { return viewId_; }
@@ -65,7 +68,7 @@ class WebView : public Node {
 
   int viewId_;
   std::string url_;
-  std::vector<std::string> loads_;
+  BoundedJournal<std::string> loads_;
   bool scalesPageToFit_ = false;
   SystemLabel* addressLabel_ = nullptr;  // child, owned by the tree
 };

@@ -13,8 +13,8 @@ import sys
 LAYERS = [
     ["base"],
     ["math"],
-    ["image"],
     ["files"],
+    ["image"],
     ["platform"],
     ["net"],
     ["storage"],

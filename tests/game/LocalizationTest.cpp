@@ -88,7 +88,8 @@ TEST_F(Localization, aTableEndsAtItsLastClosingBrace) {
 // Nesting deep enough to exhaust a recursive parser's stack is refused in one line; a little
 // nesting, or brackets inside a string, is nothing special.
 TEST_F(Localization, aDeeplyNestedTableIsRefusedInOneLine) {
-  const std::string deep = std::string(300000, '[') + std::string(300000, ']');
+  // As deep as fits in a table's 64 KiB.
+  const std::string deep = std::string(30000, '[') + std::string(30000, ']');
   writeAsset("json/en.json", "{\"a\":" + deep + ", \"parental_gate_title\": \"Hi\"}");
   engine::logClearJournal();
   {
@@ -103,6 +104,24 @@ TEST_F(Localization, aDeeplyNestedTableIsRefusedInOneLine) {
   LocalizationManager shallow(Local::English);
   EXPECT_EQ(shallow.getStringForKey("parental_gate_title"), "Hi");
   EXPECT_EQ(shallow.getStringForKey("c"), std::string(100, '[') + "\"");
+}
+
+// A value over the limit is left out of the table with one line naming it, so no path or line
+// is made from it; one at the limit, and the table's other values, are kept.
+TEST_F(Localization, aValueOverItsLimitIsLeftOutInOneLine) {
+  const std::string over(LocalizationManager::kMaxValueBytes + 1, 'n');
+  const std::string atLimit(LocalizationManager::kMaxValueBytes, 't');
+  writeAsset("json/en.json", "{\"game_resourses_sound_number_path\": \"" + over + "\", \"parental_gate_title\": \"" +
+                                 atLimit + "\", \"game_resourses_sound_path\": \"en/names/\"}");
+  engine::logClearJournal();
+  LocalizationManager manager(Local::English);
+  const std::string lines = journalLines("localization");
+  EXPECT_EQ(lines, "string table \"json/en.json\": \"game_resourses_sound_number_path\" is " +
+                       std::to_string(over.size()) + " bytes long, over " +
+                       std::to_string(LocalizationManager::kMaxValueBytes) + "; left out\n");
+  EXPECT_EQ(manager.getStringForKey("parental_gate_title"), atLimit);
+  EXPECT_EQ(manager.getStringForKey("game_resourses_sound_path"), "en/names/");
+  EXPECT_EQ(manager.getStringForKey("game_resourses_sound_number_path"), "");
 }
 
 TEST_F(Localization, aFailedLookupIsEmptyAndNamesTheKey) {

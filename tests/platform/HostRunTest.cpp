@@ -199,6 +199,13 @@ TEST_F(HostRunTest, BadScriptStopsBeforeTheGameStarts) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "E/host: " + unreadable.string() + ": cannot read the script\n");
   }
+  // One byte over the script's 64 MiB is refused unread (the file is sparse).
+  const fs::path huge = dir_ / "huge.txt";
+  std::ofstream(huge) << "0 quit\n";
+  fs::resize_file(huge, (uintmax_t{64} << 20) + 1);
+  const RunResult over = run(headless({"--script", huge.string()}));
+  EXPECT_EQ(over.status, 2);
+  EXPECT_EQ(over.err, "E/host: " + huge.string() + ": 67108865 bytes, over the limit of 67108864 for a script\n");
 }
 
 TEST_F(HostRunTest, HeadlessRunWritesStateAndScreenshot) {

@@ -181,14 +181,15 @@ TEST_F(AppsShelfTest, EmptyOrOverlongAddressesMeanNoRequestAndNoButton) {
     LogPriority priority;
     const char* says;
   };
-  const std::string huge(10 << 20, 'a');
+  // Over the shelf's 4 KiB, and short enough for a string table to keep.
+  const std::string huge(6000, 'a');
   const Case cases[] = {
       {"APPS_SHELF_ICON_URL_ANDROID", "", LogPriority::Debug, "APPS_SHELF_ICON_URL_ANDROID is empty"},
       {"APPS_SHELF_SITE_URL_ANDROID", "", LogPriority::Debug, "APPS_SHELF_SITE_URL_ANDROID is empty"},
       {"APPS_SHELF_ICON_URL_ANDROID", "@SERVER@/ru/icon.png?" + huge, LogPriority::Warn,
-       "APPS_SHELF_ICON_URL_ANDROID is 10485"},
+       "APPS_SHELF_ICON_URL_ANDROID is 60"},
       {"APPS_SHELF_SITE_URL_ANDROID", "@SERVER@/ru/games.html?" + huge, LogPriority::Warn,
-       "APPS_SHELF_SITE_URL_ANDROID is 10485"},
+       "APPS_SHELF_SITE_URL_ANDROID is 60"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " of " + std::to_string(c.value.size()) + " bytes");

@@ -95,13 +95,16 @@ TEST_F(KeyValueStoreTest, StateListsEveryKeyWithItsValue) {
   store.setBool("is_first_run", false);
   store.setInt("key_setting_language", 1);
   store.setString("key_shuffle_array", "5,9");
+  // A value no game writes (a file changed by something else) is shown only in part.
+  store.setString("long", std::string(1 << 20, 'v'));
   rapidjson::StringBuffer buffer;
   engine::JsonWriter writer(buffer);
   store.writeState(writer);
   rapidjson::Document state;
   state.Parse(buffer.GetString());
   ASSERT_TRUE(state.IsObject());
-  EXPECT_EQ(state.MemberCount(), 3u);
+  EXPECT_EQ(state.MemberCount(), 4u);
+  EXPECT_EQ(std::string(state["long"].GetString()), std::string(4093, 'v') + "...");
   EXPECT_EQ(state["is_first_run"].GetInt(), 0);
   EXPECT_EQ(state["key_setting_language"].GetInt(), 1);
   EXPECT_STREQ(state["key_shuffle_array"].GetString(), "5,9");
