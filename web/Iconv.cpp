@@ -14,7 +14,7 @@
 
 namespace {
 
-enum class Form { Utf8, Latin1, Ascii, Utf16Be, Utf16Le, Utf16, Utf32Be, Utf32Le };
+enum class Form { Utf8, Latin1, Ascii, Utf16Be, Utf16Le, Utf16, Ucs2Be, Ucs2Le, Utf32Be, Utf32Le };
 
 // Names compared without case, dashes or underscores: "UTF-8", "utf8", "UCS_2LE".
 bool formNamed(const char* name, Form& form) {
@@ -30,8 +30,8 @@ bool formNamed(const char* name, Form& form) {
   static const Entry kForms[] = {
       {"UTF8", Form::Utf8},           {"ISO88591", Form::Latin1},       {"LATIN1", Form::Latin1},
       {"ASCII", Form::Ascii},         {"USASCII", Form::Ascii},         {"UTF16", Form::Utf16},
-      {"UTF16BE", Form::Utf16Be},     {"UTF16LE", Form::Utf16Le},       {"UCS2", Form::Utf16Be},
-      {"UCS2BE", Form::Utf16Be},      {"UCS2LE", Form::Utf16Le},        {"UCS2INTERNAL", Form::Utf16Le},
+      {"UTF16BE", Form::Utf16Be},     {"UTF16LE", Form::Utf16Le},       {"UCS2", Form::Ucs2Be},
+      {"UCS2BE", Form::Ucs2Be},       {"UCS2LE", Form::Ucs2Le},         {"UCS2INTERNAL", Form::Ucs2Le},
       {"UTF32", Form::Utf32Be},       {"UTF32BE", Form::Utf32Be},       {"UTF32LE", Form::Utf32Le},
       {"UCS4", Form::Utf32Be},        {"UCS4BE", Form::Utf32Be},        {"UCS4LE", Form::Utf32Le},
       {"UCS4INTERNAL", Form::Utf32Le}, {"WCHART", Form::Utf32Le},
@@ -72,6 +72,14 @@ std::uint32_t decode(Converter& cd, const unsigned char* in, std::size_t left, s
       const unsigned char lead = in[0];
       std::size_t length;
       std::uint32_t c;
+      // The second byte's range narrows after these leads: outside it lie overlong forms,
+      // surrogates and values past Unicode, wrong before the character is complete, so an
+      // input that ends there is not taken for one that merely ends early.
+      unsigned char low = 0x80, high = 0xBF;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
       if (lead < 0x80) {
         used = 1;
         return lead;
@@ -86,19 +94,19 @@ std::uint32_t decode(Converter& cd, const unsigned char* in, std::size_t left, s
       }
       for (std::size_t i = 1; i < length; ++i) {
         if (i >= left) return kShort;
-        if ((in[i] & 0xC0) != 0x80) return kBad;
+        if (in[i] < (i == 1 ? low : 0x80) || in[i] > (i == 1 ? high : 0xBF)) return kBad;
         c = (c << 6) | (in[i] & 0x3Fu);
-      }
-      // Overlong forms, surrogates and values past Unicode are not UTF-8.
-      if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c < 0xE000)) {
-        return kBad;
       }
       used = length;
       return c;
     }
+    // UCS-2 is read as UTF-16: the MP3 tag reader names a tag's UTF-16 text so, and a pair
+    // there is a character past the BMP.
     case Form::Utf16:
     case Form::Utf16Be:
-    case Form::Utf16Le: {
+    case Form::Utf16Le:
+    case Form::Ucs2Be:
+    case Form::Ucs2Le: {
       if (left < 2) return kShort;
       if (cd.from == Form::Utf16) {
         const std::uint32_t mark = unit16(in, true);
@@ -108,7 +116,7 @@ std::uint32_t decode(Converter& cd, const unsigned char* in, std::size_t left, s
           return kMark;
         }
       }
-      const bool big = cd.from == Form::Utf16Be;
+      const bool big = cd.from == Form::Utf16Be || cd.from == Form::Ucs2Be;
       const std::uint32_t first = unit16(in, big);
       if (first >= 0xDC00 && first < 0xE000) return kBad;
       if (first < 0xD800 || first >= 0xE000) {
@@ -166,8 +174,12 @@ std::size_t encode(Form to, std::uint32_t c, unsigned char* out, std::size_t roo
       break;
     case Form::Utf16:
     case Form::Utf16Be:
-    case Form::Utf16Le: {
-      const bool big = to != Form::Utf16Le;
+    case Form::Utf16Le:
+    case Form::Ucs2Be:
+    case Form::Ucs2Le: {
+      // UCS-2 has no pairs: written there, one would read back as two halves of nothing.
+      if (c >= 0x10000 && (to == Form::Ucs2Be || to == Form::Ucs2Le)) return kCannot;
+      const bool big = to != Form::Utf16Le && to != Form::Ucs2Le;
       auto put = [&](std::uint32_t unit) {
         bytes[length++] = static_cast<unsigned char>(big ? unit >> 8 : unit & 0xFF);
         bytes[length++] = static_cast<unsigned char>(big ? unit & 0xFF : unit >> 8);
