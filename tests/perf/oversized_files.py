@@ -24,6 +24,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reliability"))
+import gamehost as gh  # noqa: E402  (the shared helpers of the whole-process tests)
+
 SESSION = "3.5 down 459 596\n3.6 up 459 596\n5.0 quit\n"
 KINDS = [
     ("picture", "medium/item_space/item_UFO.png"),
@@ -47,21 +50,11 @@ def wav_header(size):
 def tree_with(assets, work, name, size, head=None):
     """Links to `assets` where only `name` is a sparse file of `size` bytes, beginning with
     `head` (default: the file's own first 64 bytes)."""
-    root = os.path.join(work, "assets")
-    parts = name.split("/")
-    src, dst = assets, root
-    os.makedirs(root)
-    for depth, part in enumerate(parts):
-        for entry in os.listdir(src):
-            if entry != part:
-                os.symlink(os.path.join(src, entry), os.path.join(dst, entry))
-        if depth < len(parts) - 1:
-            src, dst = os.path.join(src, part), os.path.join(dst, part)
-            os.makedirs(dst)
+    root, path = gh.linked_tree_but(assets, work, name)
     if head is None:
         with open(os.path.join(assets, name), "rb") as original:
             head = original.read(64)
-    with open(os.path.join(dst, parts[-1]), "wb") as f:
+    with open(path, "wb") as f:
         f.write(head)
         f.truncate(size)
     return root

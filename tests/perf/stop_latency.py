@@ -9,7 +9,6 @@ Run the same command with an older host binary for the baseline.
 
 usage: stop_latency.py HOST ASSETS [SIGNAL] [RUNS]     e.g. build/dotgame build/assets SIGINT 3
 """
-import json
 import os
 import shutil
 import signal
@@ -20,20 +19,10 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reliability"))
+import gamehost as gh  # noqa: E402  (the shared helpers of the whole-process tests)
+
 KINDS = ("never answers", "a byte a second", "endless body", "connect never completes")
-
-
-def overlay(assets, root, url):
-    os.makedirs(os.path.join(root, "json"))
-    for entry in os.listdir(assets):
-        if entry != "json":
-            os.symlink(os.path.join(assets, entry), os.path.join(root, entry))
-    for name in os.listdir(os.path.join(assets, "json")):
-        with open(os.path.join(assets, "json", name), encoding="utf-8") as f:
-            table = json.load(f)
-        table["APPS_SHELF_ICON_URL_ANDROID"] = table["APPS_SHELF_SITE_URL_ANDROID"] = url
-        with open(os.path.join(root, "json", name), "w", encoding="utf-8") as f:
-            json.dump(table, f, ensure_ascii=False)
 
 
 def stalling_server(kind, stop):
@@ -114,7 +103,7 @@ def main():
             port, keep = stalling_server(kind, stop)
             work = tempfile.mkdtemp()
             try:
-                overlay(assets, os.path.join(work, "assets"), "http://127.0.0.1:%d/icon.png" % port)
+                gh.table_pointing_at(assets, work, "http://127.0.0.1:%d/icon.png" % port)
                 game = subprocess.Popen([host, "--headless", "--assets", os.path.join(work, "assets"), "--data-dir",
                                          os.path.join(work, "data"), "--epoch", "1700000000", "--size", "640x384",
                                          "--state", os.path.join(work, "state.json")],

@@ -64,20 +64,9 @@ def catalogue(source_dir):
 
 def tree_with(assets, work, name, content):
     """A tree of links to `assets` where only `name` is missing or has `content`."""
-    root = os.path.join(work, "assets")
-    parts = name.split("/")
-    current_src, current_dst = assets, root
-    os.makedirs(root)
-    for depth, part in enumerate(parts):
-        for entry in os.listdir(current_src):
-            if entry != part:
-                os.symlink(os.path.join(current_src, entry), os.path.join(current_dst, entry))
-        if depth < len(parts) - 1:
-            current_src = os.path.join(current_src, part)
-            current_dst = os.path.join(current_dst, part)
-            os.makedirs(current_dst)
+    root, path = gh.linked_tree_but(assets, work, name)
     if content is not None:
-        with open(os.path.join(current_dst, parts[-1]), "wb") as f:
+        with open(path, "wb") as f:
             f.write(content)
     return root
 

@@ -128,24 +128,6 @@ def refused_port():
         return s.getsockname()[1]  # closed again: nothing listens there
 
 
-def table_pointing_at(assets, work, url):
-    """An asset tree of links to `assets` with both string tables asking for `url` (the page's
-    address is set too: the shelf makes no button without one)."""
-    root = os.path.join(work, "assets")
-    os.makedirs(os.path.join(root, "json"))
-    for entry in os.listdir(assets):
-        if entry != "json":
-            os.symlink(os.path.join(assets, entry), os.path.join(root, entry))
-    for name in os.listdir(os.path.join(assets, "json")):
-        with open(os.path.join(assets, "json", name), encoding="utf-8") as f:
-            table = json.load(f)
-        table["APPS_SHELF_ICON_URL_ANDROID"] = url
-        table["APPS_SHELF_SITE_URL_ANDROID"] = url
-        with open(os.path.join(root, "json", name), "w", encoding="utf-8") as f:
-            json.dump(table, f, ensure_ascii=False)
-    return root
-
-
 def reported(name, stderr):
     return any(line[:2] in ("W/", "E/") and name in line for line in stderr.splitlines())
 
@@ -154,7 +136,7 @@ def run_case(args, url, session_seconds=SESSION_SECONDS, dumps=None):
     """(exit status, real seconds, peak resident bytes, final state, standard error). With `dumps`
     (a dict), its keys are frame times and each is given the state at that time."""
     with tempfile.TemporaryDirectory(prefix="dotgame-http-") as work:
-        root = table_pointing_at(args.assets, work, url)
+        root = gh.table_pointing_at(args.assets, work, url)
         host = gh.Host(args.host, root, os.path.join(work, "data"), size=SIZE)
         final = os.path.join(work, "final.json")
         script = os.path.join(work, "run.script")

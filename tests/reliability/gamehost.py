@@ -216,3 +216,38 @@ def tap(lines, t, point):
 
 def seeded(seed):
     return random.Random(seed)
+
+
+def table_pointing_at(assets, work, url):
+    """An asset tree of links to `assets` with both string tables asking for `url` (the page's
+    address is set too: the shelf makes no button without one)."""
+    root = os.path.join(work, "assets")
+    os.makedirs(os.path.join(root, "json"))
+    for entry in os.listdir(assets):
+        if entry != "json":
+            os.symlink(os.path.join(assets, entry), os.path.join(root, entry))
+    for name in os.listdir(os.path.join(assets, "json")):
+        with open(os.path.join(assets, "json", name), encoding="utf-8") as f:
+            table = json.load(f)
+        table["APPS_SHELF_ICON_URL_ANDROID"] = url
+        table["APPS_SHELF_SITE_URL_ANDROID"] = url
+        with open(os.path.join(root, "json", name), "w", encoding="utf-8") as f:
+            json.dump(table, f, ensure_ascii=False)
+    return root
+
+
+def linked_tree_but(assets, work, name):
+    """A tree of links to `assets` under work/assets in which `name` alone is left out, so the
+    caller can put a file of its own there. Returns the tree's root and the path for `name`."""
+    root = os.path.join(work, "assets")
+    parts = name.split("/")
+    src, dst = assets, root
+    os.makedirs(root)
+    for depth, part in enumerate(parts):
+        for entry in os.listdir(src):
+            if entry != part:
+                os.symlink(os.path.join(src, entry), os.path.join(dst, entry))
+        if depth < len(parts) - 1:
+            src, dst = os.path.join(src, part), os.path.join(dst, part)
+            os.makedirs(dst)
+    return root, os.path.join(dst, parts[-1])

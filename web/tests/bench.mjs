@@ -15,19 +15,12 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { Browser, sleep } from './browser.mjs';
+import { Browser, benchOptions, median, sleep } from './browser.mjs';
 import { startServer } from '../serve.mjs';
 
-const args = process.argv.slice(2);
-const option = (name, fallback) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : fallback; };
-const site = path.resolve(option('--site', 'build-web/site'));
-const baseline = option('--baseline', '') ? path.resolve(option('--baseline', '')) : null;
-const sites = baseline ? [site, baseline] : [site];
-const label = (dir) => (baseline ? (dir === site ? '[site] ' : '[baseline] ') : '');
-const runs = Number(option('--runs', 7));
+const { option, site, baseline, sites, label, runs } = benchOptions(7);
 const slowRuns = Number(option('--slow-runs', runs));
 const ratio = Number(option('--ratio', 1));
-const median = (values) => { const v = [...values].sort((a, b) => a - b); return v[Math.floor(v.length / 2)]; };
 const kb = (bytes) => `${(bytes / 1024).toFixed(0)} KB`;
 // A slow mobile connection: 1.5 Mbit/s down, 150 ms latency.
 const slowNetwork = { offline: false, latency: 150, downloadThroughput: 187500, uploadThroughput: 96000 };

@@ -178,3 +178,18 @@ export class Page {
 }
 
 export function sleep(ms) { return new Promise((resolve) => setTimeout(resolve, ms)); }
+
+// The options the benchmarks share: the site, a baseline build measured beside it, runs.
+export function benchOptions(defaultRuns) {
+  const args = process.argv.slice(2);
+  const option = (name, fallback) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : fallback; };
+  const site = path.resolve(option('--site', 'build-web/site'));
+  const baseline = option('--baseline', '') ? path.resolve(option('--baseline', '')) : null;
+  return {
+    option, site, baseline,
+    sites: baseline ? [site, baseline] : [site],
+    label: (dir) => (baseline ? (dir === site ? '[site] ' : '[baseline] ') : ''),
+    runs: Number(option('--runs', defaultRuns)),
+  };
+}
+export function median(values) { const v = [...values].sort((a, b) => a - b); return v[Math.floor(v.length / 2)]; }

@@ -3,18 +3,10 @@
 // wire): the bytes before the child can play (the play scene up, dot 1 pulsing), and how often
 // each program file was sent in the visit's first 20 s after that, the worker's install included.
 //   node --experimental-websocket web/tests/visit_bench.mjs --site build-web/site [--baseline DIR] [--runs 3]
-import path from 'node:path';
-import { Browser, sleep } from './browser.mjs';
+import { Browser, benchOptions, median, sleep } from './browser.mjs';
 import { startServer } from '../serve.mjs';
 
-const args = process.argv.slice(2);
-const option = (name, fallback) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : fallback; };
-const site = path.resolve(option('--site', 'build-web/site'));
-const baseline = option('--baseline', '') ? path.resolve(option('--baseline', '')) : null;
-const sites = baseline ? [site, baseline] : [site];
-const label = (dir) => (baseline ? (dir === site ? '[site] ' : '[baseline] ') : '');
-const runs = Number(option('--runs', 3));
-const median = (values) => { const v = [...values].sort((a, b) => a - b); return v[Math.floor(v.length / 2)]; };
+const { sites, label, runs } = benchOptions(3);
 const program = ['/dotgame.js', '/dotgame.wasm', '/dotgame.data'];
 
 const results = new Map(sites.map((dir) => [dir, { beforePlay: [], sends: [] }]));
