@@ -53,6 +53,8 @@ constexpr const char* kStoreFile = "/data/store.sqlite3";
 constexpr const char* kOnDemandList = "/assets/on-demand.json";
 // The interface files that are not in the data package, fetched while the splash shows.
 constexpr const char* kEarlyList = "early.txt";
+// The list names a few dozen files; anything near this is not ours.
+constexpr size_t kEarlyListMaxBytes = 64 * 1024;
 // How often the game is asked what it needs next (frames).
 constexpr long kAheadInterval = 30;
 // The font only the parental gate writes with is fetched ahead once the child has played a while.
@@ -152,7 +154,8 @@ bool WebHost::start() {
   }
   web_page_event("launched", emscripten_get_now());
   // After the first deal's pictures, before the spoken numbers the first frame asks for.
-  if (std::optional<std::string> early = files.readText(kEarlyList)) web_assets_ahead(early->c_str());
+  if (std::optional<std::string> early = files.readText(kEarlyList, kEarlyListMaxBytes, "list of early files"))
+    web_assets_ahead(early->c_str());
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
   web_watch_back();
   web_watch_input();
