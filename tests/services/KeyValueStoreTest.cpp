@@ -166,6 +166,8 @@ TEST_F(KeyValueStoreTest, UnusableFileIsMovedAsideAndStoreStartsEmpty) {
 // with one warning, whether it holds the other store's first writes (its whole schema) or only
 // the later ones (the pages of the entries).
 TEST_F(KeyValueStoreTest, AnotherStoresLogIsMovedAsideUnreadAndOurSettingsKept) {
+  // A SQLite built without the write-ahead log (the web build's) never leaves a -wal to find.
+  if (sqlite3_compileoption_used("OMIT_WAL")) GTEST_SKIP() << "this SQLite has no write-ahead log";
   struct Case {
     const char* name;
     bool otherCreatedEarlier;  // the other store's log then holds only its entries' pages
