@@ -794,8 +794,9 @@ test('a second tab says the game is already open, and starts when the first is c
     assert.ok(await second.evaluate('!Module.calledRun && !window.dotgameFirstFrameMs'), 'the second tab did not start the game');
     // Back in the first tab, a deal; then it is closed: the second starts and continues its deck.
     await first.send('Page.bringToFront');
+    const showing = activeScreen(state).picture;
     await tap(first, state, arrowButton(state).worldPosition);
-    state = await waitForState(first, (s) => atRest(s), 'a deal in the first tab');
+    state = await waitForState(first, (s) => atRest(s) && activeScreen(s).picture !== showing, 'a deal in the first tab');
     const deck = state.store.key_shuffle_array.split(',').map(Number);
     await first.close();
     await second.send('Page.bringToFront');
