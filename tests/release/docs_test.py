@@ -347,7 +347,7 @@ class Pages(unittest.TestCase):
                     else:
                         self.assertTrue(os.path.exists(os.path.join(ROOT, relative)), f"{relative} is not there")
                     if anchor:
-                        self.assertIn(anchor, anchors(read(relative)), f"no heading '{anchor}' in {relative}")
+                        self.assertTrue(anchor in anchors(read(relative)), f"no heading '{anchor}' in {relative}")
 
     def test_paths_variables_and_targets_the_pages_name_are_there(self):
         sources = []
