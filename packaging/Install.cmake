@@ -92,9 +92,9 @@ else()
   install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/ DESTINATION share/icons/hicolor)
 endif()
 
-# The README's pictures: the headless demo's screenshots and the architecture picture, into
-# ${CMAKE_BINARY_DIR}/readme. On request only, since it plays the game; made again only when the
-# game, its assets or the demo changed, so a second request does no work.
+# The pictures of the README and docs/architecture.md: the headless demo's screenshots and the
+# architecture picture, into ${CMAKE_BINARY_DIR}/readme. On request only, since it plays the game;
+# made again only when the game, its assets or the demo changed, so a second request does no work.
 if(Python3_Interpreter_FOUND AND DOTGAME_RSVG_CONVERT)
   set(_readme_dir ${CMAKE_BINARY_DIR}/readme)
   set(_readme_inputs dotgame dotgame_lib dotengine ${DOTGAME_PACKAGING_DIR}/demo.py)
