@@ -15,6 +15,7 @@ this one checks the test is there. A page of docs/ that the README's topic table
 fails, so a new page is found.
 """
 
+import functools
 import glob
 import importlib.util
 import json
@@ -72,6 +73,7 @@ def nodes(node, kind):
         yield from nodes(child, kind)
 
 
+@functools.cache
 def catalogue():
     ran = subprocess.run([GAME, "--list-pictures"], capture_output=True, text=True, timeout=60)
     assert ran.returncode == 0, ran.stderr
@@ -140,6 +142,7 @@ class Runs:
         return cls.cache[locale]
 
 
+@functools.cache
 def ctest_names():
     ran = subprocess.run(["ctest", "--test-dir", BUILD, "-N"], capture_output=True, text=True, timeout=120)
     return set(re.findall(r"Test\s+#\d+: (\S+)", ran.stdout))
@@ -200,14 +203,20 @@ def web_address(case, match):
     case.assertIn("listen(port, '127.0.0.1'", read("web/serve.mjs"), "the server does not answer on 127.0.0.1 only")
 
 
-def play_sh_help(case, match):
-    """`./play.sh --help` answers at once and lists the game's options once it is built."""
+def play_sh(case, match):
+    """./play.sh builds build/ and starts the game in it; without a display, the headless demo.
+    Its --help answers at once, without setting up or building, and says the same."""
+    script = read("play.sh")
+    build, start = script.index("cmake --build build\n"), script.index('exec build/dotgame "$@"')
+    demo = re.search(r'if \[ -z "\$\{DISPLAY:-\}\$\{WAYLAND_DISPLAY:-\}" \].*\n.*\n\s*exec python3 packaging/demo\.py', script)
+    case.assertIsNotNone(demo, "play.sh does not play the demo when there is no display")
+    case.assertLess(build, demo.start())
+    case.assertLess(demo.start(), start)
     ran = subprocess.run([os.path.join(ROOT, "play.sh"), "--help"], capture_output=True, text=True,
                          timeout=60)
     case.assertEqual(ran.returncode, 0, ran.stderr)
-    case.assertIn("builds the game", ran.stdout)
-    case.assertIn("starts it in a window", ran.stdout)
-    case.assertIn("headless demo", ran.stdout)
+    for words in ("builds the game", "starts it in a window", "headless demo"):
+        case.assertIn(words, ran.stdout)
 
 
 def check_sh_tests_every_tree(case, match):
@@ -301,13 +310,17 @@ CLAIMS = {
         (r"when the outline is closed, the finished colour picture fades in and its name is spoken",
          traced_picture_is_revealed_and_named),
         (r"`\./check\.sh` makes them", check_sh_makes_the_pictures),
-        (r"`\./play\.sh` builds the game and opens it in a window", play_sh_help),
-        (r"Without a display it plays a short headless demo", covered_by("release_demo")),
+        (r"`\./play\.sh` builds the game and opens it in a window", play_sh),
+        (r"the mouse is the finger, Escape the back key",
+         covered_by("SdlWindowTest.TurnsTheMouseAndKeysIntoOneFingerAndTheBackKey")),
+        (r"Without a display it plays a short headless demo and prints where its screenshots are",
+         lambda case, match: (play_sh(case, match), covered_by("release_demo")(case, match))),
         (r"serves it on http://127\.0\.0\.1:(\d+)/", web_address),
         (r"`\(cd build && cpack -G DEB\)`.*makes a Debian package", covered_by("release_package")),
         (r"builds everything and runs every test", check_sh_tests_every_tree),
         (r"Both set up a fresh Debian 12 machine first", both_set_up_first),
         (r"under the MIT licence", licence),
+        (r"the art, the font, the\s+voices and the soundfont keep their own", covered_by("release_package")),
     ],
     "docs/host.md": [
         (r"the first picture is always the (\w+)\s+\(picture (\d+)\)", the_example),
