@@ -222,11 +222,13 @@ def play_sh(case, match):
 def check_sh_tests_every_tree(case, match):
     """./check.sh runs ctest in every tree it configures, then the web version's tests; CI runs it."""
     script = read("check.sh")
+    case.assertIn("set -euo pipefail", script, "a failing step would not stop ./check.sh")
     trees = re.findall(r"cmake -S \. -B (\S+)", script)
     case.assertNotEqual(trees, [])
     for tree in trees:
         case.assertRegex(script, rf"ctest --test-dir {re.escape(tree)}\b")
     case.assertIn("web/check.sh", script)
+    case.assertIn("set -euo pipefail", read("web/check.sh"), "a failing web step would not stop ./check.sh")
     case.assertIn("./check.sh", read(".ci/run"))
 
 
@@ -306,7 +308,7 @@ def game_classes(case, match):
 CLAIMS = {
     "README.md": [
         (r"(\d+) pictures on (\d+) themed backgrounds", pictures_and_backgrounds),
-        (r"in (English) and (Russian)", languages),
+        (r"the game speaks (English) and (Russian)", languages),
         (r"when the outline is closed, the finished colour picture fades in and its name is spoken",
          traced_picture_is_revealed_and_named),
         (r"`\./check\.sh` makes them", check_sh_makes_the_pictures),
@@ -318,6 +320,7 @@ CLAIMS = {
         (r"serves it on http://127\.0\.0\.1:(\d+)/", web_address),
         (r"`\(cd build && cpack -G DEB\)`.*makes a Debian package", covered_by("release_package")),
         (r"builds everything and runs every test", check_sh_tests_every_tree),
+        (r"`\./check\.sh` fails unless every test passes; CI\s+runs it", check_sh_tests_every_tree),
         (r"Both set up a fresh Debian 12 machine first", both_set_up_first),
         (r"under the MIT licence", licence),
         (r"the art, the font, the\s+voices and the soundfont keep their own", covered_by("release_package")),
