@@ -191,7 +191,10 @@ def languages(case, match):
     traced_picture_is_revealed_and_named(case, match)
 
 
-def check_sh_makes_the_pictures(case, match):
+def pictures_are_made_not_kept(case, match):
+    """The pictures are made into build/readme/, which git ignores, by ./check.sh's target."""
+    case.assertTrue({"build/", "/build/", "build*/", "/build*/"} & set(read(".gitignore").split()),
+                    "git does not ignore build/")
     case.assertIn("--target readme-pictures", read("check.sh"))
 
 
@@ -311,7 +314,7 @@ CLAIMS = {
         (r"the game speaks (English) and (Russian)", languages),
         (r"when the outline is closed, the finished colour picture fades in and its name is spoken",
          traced_picture_is_revealed_and_named),
-        (r"`\./check\.sh` makes them", check_sh_makes_the_pictures),
+        (r"The pictures are not checked in: `\./check\.sh` makes them", pictures_are_made_not_kept),
         (r"`\./play\.sh` builds the game and opens it in a window", play_sh),
         (r"the mouse is the finger, Escape the back key",
          covered_by("SdlWindowTest.TurnsTheMouseAndKeysIntoOneFingerAndTheBackKey")),
