@@ -321,7 +321,8 @@ CLAIMS = {
         (r"Without a display it plays a short headless demo and prints where its screenshots are",
          lambda case, match: (play_sh(case, match), covered_by("release_demo")(case, match))),
         (r"serves it on http://127\.0\.0\.1:(\d+)/", web_address),
-        (r"`\(cd build && cpack -G DEB\)`.*makes a Debian package", covered_by("release_package")),
+        (r"`\(cd build && cpack -G DEB\)`.*makes a Debian package of it; installed, the game is `dotgame`"
+         r" in the desktop's menu and in a terminal", covered_by("release_package")),
         (r"builds everything and runs every test", check_sh_tests_every_tree),
         (r"`\./check\.sh` fails unless every test passes; CI\s+runs it", check_sh_tests_every_tree),
         (r"Both set up a fresh Debian 12 machine first", both_set_up_first),
