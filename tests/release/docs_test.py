@@ -30,9 +30,6 @@ import unittest
 
 ROOT = BUILD = GAME = ASSETS = ""
 
-# Documents checked for links only: their paths in code are relative to their own folders.
-LINKED_DOCUMENTS = ["BENCHMARKS.md", "assets/CREDITS.md", "packaging/README.md", "tools/README.md",
-                    "tools/sound/README.md", "tests/play/README.md"]
 # A link into the build tree names a file that is not checked in; the file that makes it must
 # name it. Folder under build/ -> the file holding its rule.
 GENERATED = {"build/readme/": "packaging/Install.cmake",
@@ -54,6 +51,21 @@ def pages():
     """The README and docs/*.md: the pages with the full set of checks."""
     return ["README.md"] + sorted(os.path.relpath(path, ROOT)
                                   for path in glob.glob(os.path.join(ROOT, "docs", "*.md")))
+
+
+def links(page):
+    """(target, the path it leads to from the root, its anchor) of every link on the page."""
+    for target in re.findall(r"\]\(([^)\s]+)\)", without_code(read(page))):
+        if not re.match(r"\w+:", target):
+            path, _, anchor = target.partition("#")
+            yield target, os.path.normpath(os.path.join(os.path.dirname(page), path)) if path else page, anchor
+
+
+def linked_documents():
+    """The other Markdown documents the pages link to: checked for their links only, since their
+    paths in code are relative to their own folders."""
+    found = {relative for page in pages() for _, relative, _ in links(page) if relative.endswith(".md")}
+    return sorted(found - set(pages()))
 
 
 def without_code(text):
@@ -351,14 +363,9 @@ CLAIMS = {
 
 class Pages(unittest.TestCase):
     def test_links_lead_to_files_and_headings_that_are_there(self):
-        for page in pages() + LINKED_DOCUMENTS:
-            text = without_code(read(page))
-            for target in re.findall(r"\]\(([^)\s]+)\)", text):
-                if re.match(r"\w+:", target):
-                    continue
+        for page in pages() + linked_documents():
+            for target, relative, anchor in links(page):
                 with self.subTest(page=page, link=target):
-                    path, _, anchor = target.partition("#")
-                    relative = os.path.normpath(os.path.join(os.path.dirname(page), path)) if path else page
                     made = next((folder for folder in GENERATED if relative.startswith(folder)), None)
                     if made:
                         stem = os.path.splitext(os.path.basename(relative))[0]
@@ -404,10 +411,12 @@ class Pages(unittest.TestCase):
         for page, block in blocks:
             self.assertEqual(options(block), options(ran.stdout), page)
 
-    def test_the_readme_links_every_page_of_docs(self):
+    def test_the_readme_links_every_page_of_docs_and_the_other_guides(self):
         readme = read("README.md")
         table = readme[readme.index("## Where each topic lives"):]
-        for page in pages()[1:]:
+        guides = ["BENCHMARKS.md", "tools/README.md", "tools/sound/README.md", "tests/play/README.md",
+                  "packaging/README.md"]
+        for page in pages()[1:] + guides:
             with self.subTest(page=page):
                 self.assertIn(f"]({page})", table)
 
