@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Checks by machine what would otherwise need a listener; not part of the build or the tests.
+"""Checks by machine what would otherwise need a listener; the sound tests run `recognise`.
 
     check_voices.py stress
         every Russian word as the voice stresses it (the stressed vowel in capitals), to read
         through for a wrong stress; fix one with a "+" in words.tsv
     check_voices.py recognise --sounds build/assets/sounds
         recognises every English clip with pocketsphinx, restricted to the word list, and names
-        the clips heard as another word (Debian packages pocketsphinx and pocketsphinx-en-us)
+        the clips heard as another word, exiting 1 if there is one (Debian packages pocketsphinx
+        and pocketsphinx-en-us); the sound tests run it
 
 A clip counts as heard when the recogniser agrees on one answer for most of a few different
 amounts of padding around it: on a single try it changes its mind over a few milliseconds.
@@ -69,7 +70,8 @@ def stress(words, lexicon):
 
 def pronunciations(vocabulary, lexicon, work):
     """CMU-style pronunciations of every word: the recogniser's dictionary, then our lexicon,
-    then what festival's English lexicon says."""
+    then what festival's English lexicon says. The dictionary wins over our lexicon, so a word
+    we respell for the voice (drum, pig) must still be heard as the word as it is usually said."""
     known = {}
     with open(MODEL / "cmudict-en-us.dict", encoding="utf-8") as dictionary:
         for line in dictionary:
@@ -78,7 +80,7 @@ def pronunciations(vocabulary, lexicon, work):
     phones = lambda syllables: " ".join(  # noqa: E731
         {"ax": "ah"}.get(p, p) for p in re.findall(r"[a-z]+", syllables)).upper()
     for word, syllables in lexicon.get("en", {}).items():
-        known[word] = phones(syllables)
+        known.setdefault(word, phones(syllables))
     missing = [w for w in vocabulary if w not in known]
     if missing:
         script = "(voice_cmu_us_slt_arctic_hts)\n" + "".join(
@@ -122,7 +124,7 @@ def recognise(words, lexicon, sounds):
     print(f"{len(phrases) - len(misses)} of {len(phrases)} English clips heard as their word")
     for (kind, name), answer in misses:
         print(f"  en/{kind}/{name}.mp3: '{phrases[(kind, name)]}' heard as '{answer}'")
-    return 0
+    return 1 if misses else 0
 
 
 def main():
