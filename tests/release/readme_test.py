@@ -21,6 +21,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "catalogue"))
+import picture_catalogue  # noqa: E402
+
 README = GAME = ASSETS = ""
 
 
@@ -33,9 +36,8 @@ def nodes(node, kind):
 
 def catalogue_words(readme):
     """Picture value -> word, from the catalogue beside the README."""
-    with open(os.path.join(os.path.dirname(readme), "assets", "catalogue.tsv"), encoding="utf-8") as file:
-        rows = [line.split("\t") for line in file if not line.startswith("#")][1:]
-    return {int(row[0]): row[1] for row in rows}
+    path = os.path.join(os.path.dirname(readme), "assets", "catalogue.tsv")
+    return {p.value: p.word for p in picture_catalogue.read(path)}
 
 
 class ReadmeExample(unittest.TestCase):
