@@ -56,7 +56,8 @@ def placeholder_dots(count):
     dots = []
     for k in range(count):
         angle = -math.pi / 2 + 2 * math.pi * k / count
-        dots.append([round(12.5 + 10 * math.cos(angle), 1), round(7.5 + 6 * math.sin(angle), 1)])
+        dots.append([round(GRID_COLUMNS / 2 + GRID_COLUMNS * 2 / 5 * math.cos(angle), 1),
+                     round(GRID_ROWS / 2 + GRID_ROWS * 2 / 5 * math.sin(angle), 1)])
     return dots
 
 
