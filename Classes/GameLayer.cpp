@@ -59,6 +59,10 @@ void GameLayer::doInit() {
     arrowMenu->alignItemsHorizontally((w - 2 * arrow->boundingBox().size.width) - w * 0.025f);
     arrowMenu->setPosition(w * 0.94f, h * 0.1f);
     arrowMenu->setTag(kArrowMenuTag);
+    if (firstScreen != nullptr) {
+      firstScreen->setArrow(arrowMenu);
+      secondScreen->setArrow(arrowMenu);
+    }
   } else if (arrow != nullptr) {
     ENGINE_LOGE(kTag, "the arrow button could not be made");
   }

@@ -1,8 +1,8 @@
 #pragma once
 // The root layer of the play scene, the only scene after the splash. It holds two pages: the
 // active one at the origin with the current picture, the other empty and parked at (visible
-// width, 0). The arrow in the bottom-right corner (a menu with tag 1001, which the pages hide
-// while a picture is traced) swaps them and deals the next picture. It also carries the
+// width, 0). The arrow in the bottom-right corner (a menu with tag 1001, handed to both pages,
+// which hide it while a picture is traced) swaps them and deals the next picture. It also carries the
 // drop-down menu and the apps shelf, and decides what the back key does: close the open menu,
 // otherwise end the program. Main thread only; the pointers below are children, not owned.
 #include "AbstractGameLayer.h"

@@ -225,10 +225,7 @@ void GameScreen::hideLines(float elapsed) {
 void GameScreen::startInfiniteScheduleLoopForPoint(TrazelPoint* point) { point->flashColors(); }
 
 void GameScreen::setArrowVisible(bool visible) {
-  if (parent() == nullptr) return;
-  if (engine::Node* arrow = parent()->childByTag(kArrowMenuTag)) {
-    if (arrow->isVisible() != visible) arrow->setVisible(visible);
-  }
+  if (arrowMenu != nullptr && arrowMenu->isVisible() != visible) arrowMenu->setVisible(visible);
 }
 
 void GameScreen::drawCurPoint(engine::Vec2 from, engine::Vec2 to) {

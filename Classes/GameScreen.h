@@ -5,8 +5,8 @@
 // reaches the dots strictly in number order, and a thick pink line joins the reached dots and
 // follows the finger. The first movement or touch after the last dot completes the picture:
 // it fades in, and a second later the lines and dots vanish and its name is spoken.
-// The page finds the game layer's arrow menu as its parent's child with tag 1001, and hides
-// it while a picture is traced. Main thread only.
+// The game layer hands the page its arrow menu (setArrow), which the page hides while a
+// picture is traced. Main thread only.
 #include "AbstractGameLayer.h"
 #include "engine/base/Ref.h"
 #include "engine/base/RefVector.h"
@@ -25,7 +25,6 @@ class TrazelPoint;
 
 class GameScreen : public AbstractGameLayer {
  public:
-  static constexpr int kArrowMenuTag = 1001;
   // The touch rectangle: from the finger up and to the right.
   static constexpr float kTouchSize = 40;
   // Half the width of a line, and the radius of the disc at its end.
@@ -36,6 +35,10 @@ class GameScreen : public AbstractGameLayer {
 
   // Inactive and empty. Autoreleased; null when initialisation fails.
   static GameScreen* create();
+
+  // The game layer's arrow menu, hidden while a picture is traced and shown once it is
+  // complete; none (the default) leaves nothing to hide.
+  void setArrow(engine::Node* menu) { arrowMenu = menu; }
 
   // True: clears the page and deals the next picture. False: clears it.
   void setActive(bool active);
@@ -90,6 +93,7 @@ class GameScreen : public AbstractGameLayer {
   engine::Rect touchRectangle(const engine::Touch* touch) const;
 
   bool active = false;
+  engine::Ref<engine::Node> arrowMenu;  // the game layer's, a sibling of the page
   engine::ShapeNode* drawNode = nullptr;  // child
   engine::Color4F lineColor;
   engine::Ref<engine::Touch> currentTouch;  // while the touch is down

@@ -111,8 +111,8 @@ engine::Size GameSlide::getCellSizeForDestinationPicture25And15HOrW() const {
   engine::Rect box = destinationPicture->boundingBox();
   float w = box.size.width;
   float h = box.size.height;
-  if (w > h) return {w / 25, h / 15};
-  return {w / 15, h / 25};
+  if (w > h) return {w / kGridColumns, h / kGridRows};
+  return {w / kGridRows, h / kGridColumns};
 }
 
 engine::Vec2 GameSlide::getRealPointFromAbstractPoint(float x, float y) const {
@@ -121,35 +121,4 @@ engine::Vec2 GameSlide::getRealPointFromAbstractPoint(float x, float y) const {
   float bottom = destinationPicture->position().y - box.size.height / 2;
   engine::Size cell = getCellSizeForDestinationPicture25And15HOrW();
   return {cell.width * x + left, cell.height * y + bottom};
-}
-
-std::vector<GameSlide::PictureName> GameSlide::getGroupOneNames() {
-  using enum PictureName;
-  return {Crab,     Dog,        Dolphin,   Dragonfly, Eagle,   Elephant,  Elk,       Flamingo, Fox,
-          Frog,     Giraffe,    Hedgehog,  Antelope,  Bear,    Cat,       Horse,     Whale,    Jellyfish,
-          Heron,    Kangaroo,   Seahorse,  Shark,     Shell,   Blackcock, Starfish,  Swan,     Tiger,
-          Rooster,  Octopus,    Bullfinch, Butterfly, Butterflyfish, Pig, Lynx,      Platypus, Pelican,
-          Clownfish, Turtle,    Peacock,   Beaver,    Goose,   Monkey,    Mouse,     Jerboa,   Parrot};
-}
-
-std::vector<GameSlide::PictureName> GameSlide::getGroupTwoNames() {
-  using enum PictureName;
-  return {Airplane, Helicopter, Bicycle,    Boat,      Bulldozer,  Bus,   Car1,  Car2,      Car3,
-          Sailboat, Car4,       Car5,       Car6,      Truck,      Truck2, Snowmobile, SpaceRocket, Tractor,
-          Tram,     Anchor,     Submarine,  Plane,     Motorbike,  Motorcycle, Ufo, Liner,   Bicycle2};
-}
-
-std::vector<GameSlide::PictureName> GameSlide::getGroupThreeNames() {
-  using enum PictureName;
-  return {Balalaika, Drum,   ElectricGuitar, Bagpipe, Violin, GrandPiano, Tambourine, Microphone, Pipe, Harp,
-          Scissors,  Comb,   Vase,           Lamp,    Wardrobe, Armchair, Chair,      Table,      Shovel, Bath,
-          Bathrobe,  Glasses, Gloves,        Pants,   Hat,    Jacket,     Jacket2,    PhotoCamera, RollingPin};
-}
-
-std::vector<GameSlide::PictureName> GameSlide::getGroupFourNames() {
-  using enum PictureName;
-  return {Rose,       Cactus,   Cactus2,  Sunflower, Tulip,     Bluebell,  Chrysanthemum, Hydrangea, LiliesOfTheValley,
-          Lily,       Lake,     Fruits,   Garnet,    Strawberry, Watermelon, Apple,       Banana,    Blackberry,
-          Cherry,     Grapes,   Olives,   Mushrooms, Pear,      Pineapple, Pumpkin,       Fork,      FryingPan,
-          CuttingBoard, Colander, Jug,    Kettle,    Ladle,     Pan};
 }

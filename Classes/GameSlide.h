@@ -2,9 +2,9 @@
 // One picture on one page: its background, its hidden finished picture, its dots at screen
 // positions in number order, and the sound name of the picture. Lives for less than one frame:
 // the page takes the sprites and dots out of it and lets it go with the auto-release pool.
-// Also the picture catalogue (a table and one loader per picture, generated from the picture data
-// by tools/catalogue/generate_loaders.py into GameSlideCatalogue.cpp and the two .inc fragments
-// included below) and the four picture groups of the deck.
+// Also the picture catalogue and the four picture groups of the deck (a table, one loader per
+// picture and the groups, generated from the picture data by tools/catalogue/generate_loaders.py
+// into GameSlideCatalogue.cpp and the two .inc fragments included below).
 // Main thread only.
 #include <memory>
 #include <span>
@@ -25,15 +25,13 @@ class TrazelPoint;
 
 class GameSlide : public engine::RefCounted {
  public:
-  // Persisted by value in the deck: the integers never change.
-  enum class PictureName : int {
-#include "GameSlidePictureNames.inc"  // generated: Word = value, for 0 .. 134
-  };
-  // Values 0 .. kPictureCount - 1 name pictures.
-  static constexpr int kPictureCount = 135;
+  // Generated from the catalogue: enum class PictureName (Word = value, persisted by value in
+  // the deck, so the integers never change), kPictureCount (values 0 .. kPictureCount - 1 name
+  // pictures) and the grid of the dots, kGridColumns x kGridRows cells.
+#include "GameSlideCatalogue.inc"
 
   // A dot's place in cells of the grid over the finished picture: origin at its bottom-left
-  // corner, y up, 25 x 15 cells when the picture is wider than tall.
+  // corner, y up, kGridColumns x kGridRows cells when the picture is wider than tall.
   struct AbstractPoint {
     float x;
     float y;
@@ -76,8 +74,8 @@ class GameSlide : public engine::RefCounted {
 
   // From cells to the coordinates of the layer that holds the picture and the dots.
   engine::Vec2 getRealPointFromAbstractPoint(float x, float y) const;
-  // The size of one cell over the finished picture's bounding box: a 25 x 15 grid when it is
-  // wider than tall, else 15 x 25; (0, 0) without a picture.
+  // The size of one cell over the finished picture's bounding box: a kGridColumns x kGridRows
+  // grid when it is wider than tall, else turned; (0, 0) without a picture.
   engine::Size getCellSizeForDestinationPicture25And15HOrW() const;
 
   // The dots in number order; null before createPointsArray.
@@ -87,7 +85,7 @@ class GameSlide : public engine::RefCounted {
   const char* getBackgroundImagePath() const { return backgroundImagePath; }
   const char* getDestinationImagePath() const { return destinationImagePath; }
 
-  // The deck's four picture groups, in deck order.
+  // The deck's four picture groups, in deck order (the catalogue's group and place columns).
   static std::vector<PictureName> getGroupOneNames();
   static std::vector<PictureName> getGroupTwoNames();
   static std::vector<PictureName> getGroupThreeNames();

@@ -976,3 +976,34 @@ bool GameSlide::runLoader(PictureName type) {
   }
   return false;
 }
+
+std::vector<GameSlide::PictureName> GameSlide::getGroupOneNames() {
+  using enum PictureName;
+  return {Crab, Dog, Dolphin, Dragonfly, Eagle, Elephant, Elk, Flamingo, Fox, Frog, Giraffe,
+          Hedgehog, Antelope, Bear, Cat, Horse, Whale, Jellyfish, Heron, Kangaroo, Seahorse, Shark,
+          Shell, Blackcock, Starfish, Swan, Tiger, Rooster, Octopus, Bullfinch, Butterfly,
+          Butterflyfish, Pig, Lynx, Platypus, Pelican, Clownfish, Turtle, Peacock, Beaver, Goose,
+          Monkey, Mouse, Jerboa, Parrot};
+}
+
+std::vector<GameSlide::PictureName> GameSlide::getGroupTwoNames() {
+  using enum PictureName;
+  return {Airplane, Helicopter, Bicycle, Boat, Bulldozer, Bus, Car1, Car2, Car3, Sailboat, Car4,
+          Car5, Car6, Truck, Truck2, Snowmobile, SpaceRocket, Tractor, Tram, Anchor, Submarine,
+          Plane, Motorbike, Motorcycle, Ufo, Liner, Bicycle2};
+}
+
+std::vector<GameSlide::PictureName> GameSlide::getGroupThreeNames() {
+  using enum PictureName;
+  return {Balalaika, Drum, ElectricGuitar, Bagpipe, Violin, GrandPiano, Tambourine, Microphone,
+          Pipe, Harp, Scissors, Comb, Vase, Lamp, Wardrobe, Armchair, Chair, Table, Shovel, Bath,
+          Bathrobe, Glasses, Gloves, Pants, Hat, Jacket, Jacket2, PhotoCamera, RollingPin};
+}
+
+std::vector<GameSlide::PictureName> GameSlide::getGroupFourNames() {
+  using enum PictureName;
+  return {Rose, Cactus, Cactus2, Sunflower, Tulip, Bluebell, Chrysanthemum, Hydrangea,
+          LiliesOfTheValley, Lily, Lake, Fruits, Garnet, Strawberry, Watermelon, Apple, Banana,
+          Blackberry, Cherry, Grapes, Olives, Mushrooms, Pear, Pineapple, Pumpkin, Fork, FryingPan,
+          CuttingBoard, Colander, Jug, Kettle, Ladle, Pan};
+}

@@ -11,10 +11,12 @@ its installed file, tools/art/package.json the sets' pinned versions.
 Standard library only.
 """
 import argparse
-import csv
 import json
 import pathlib
 import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tools" / "catalogue"))
+import picture_catalogue  # noqa: E402  (the one reader of the picture data)
 
 # What each emoji set's stanza says; the npm package is pinned in tools/art/package.json.
 SETS = {
@@ -37,27 +39,22 @@ SETS = {
 DATA = "share/dotgame/medium"
 
 
-def table(path):
-    with open(path, encoding="utf-8") as f:
-        return list(csv.DictReader((line for line in f if not line.startswith("#")), delimiter="\t"))
-
-
 def sets_of(source):
     return tuple(sorted({token.split(":", 1)[0] for token in source.split() if ":" in token}))
 
 
 def stanzas(source_dir):
     versions = json.loads((source_dir / "tools/art/package.json").read_text(encoding="utf-8"))["dependencies"]
-    files = {row["word"]: row["picture"] for row in table(source_dir / "assets/catalogue.tsv")}
+    files = {p.word: p.picture for p in picture_catalogue.read(source_dir / "assets/catalogue.tsv") if p.own}
     by_sets = {}
-    for row in table(source_dir / "assets/pictures/art-sources.tsv"):
-        used = sets_of(row["source"])
-        if not used or row["picture"] not in files:
+    for word, source in picture_catalogue.art_sources(source_dir / "assets/pictures/art-sources.tsv").items():
+        used = sets_of(source)
+        if not used or word not in files:
             continue  # our own drawing (under "Files: *"), or a file another picture makes
         unknown = [name for name in used if name not in SETS]
         if unknown:
-            sys.exit(f"copyright.py: {row['picture']} is drawn from {', '.join(unknown)}, which has no stanza here")
-        by_sets.setdefault(used, set()).add(f"{DATA}/{files[row['picture']]}")
+            sys.exit(f"copyright.py: {word} is drawn from {', '.join(unknown)}, which has no stanza here")
+        by_sets.setdefault(used, set()).add(f"{DATA}/{files[word]}")
     out = []
     for used, paths in sorted(by_sets.items()):
         info = [SETS[name] for name in used]

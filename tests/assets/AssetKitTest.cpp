@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tools/assetgen/Catalogue.h"
 #include "tools/assetgen/DotTracer.h"
 #include "tools/assetgen/DotsFile.h"
 #include "tools/assetgen/FontBaker.h"
@@ -34,6 +35,41 @@ std::filesystem::path scratch(const std::string& name) {
 }
 
 }  // namespace
+
+// The art map and the catalogue must name the same pictures: a picture without an art row would
+// quietly be drawn as a placeholder, an art row for a misspelt word would never be used.
+TEST(Catalogue, ArtMapAndCatalogueNameTheSamePicturesAndBuiltValuesAreLeftOut) {
+  const std::string header = "value\tword\tfolder\tbackground\tpicture\tsound\tdots\tgroup\tplace\tbuilds\n";
+  const std::string cactus = "0\tCactus\tf\tf/b.png\tf/c.png\tcactus\t12\t1\t1\n";
+  const std::string again = "1\tCactus2\t\t\t\t\t\t1\t2\tCactus\n";
+  struct Case {
+    const char* name;
+    std::string catalogue, art;
+    bool loads;
+    std::vector<std::string> words;  // the pictures of their own when it loads
+  };
+  const Case cases[] = {
+      {"a value that builds another picture", header + cactus + again, "picture\tsource\nCactus\tdraw\n", true,
+       {"Cactus"}},
+      {"a picture without an art row", header + cactus + again, "picture\tsource\n", false, {}},
+      {"an art row for no picture", header + cactus, "picture\tsource\nCactus\tdraw\nCactis\tdraw\n", false, {}},
+      {"a picture without its files", header + "0\tCactus\tf\t\t\tcactus\t12\n", "picture\tsource\nCactus\tdraw\n",
+       false, {}},
+  };
+  const std::filesystem::path dir = scratch("catalogue");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir / "catalogue.tsv") << c.catalogue;
+    std::ofstream(dir / "art.tsv") << c.art;
+    Catalogue catalogue;
+    ASSERT_EQ(catalogue.load((dir / "catalogue.tsv").string(), (dir / "art.tsv").string()), c.loads);
+    if (!c.loads) continue;
+    std::vector<std::string> words;
+    for (const Picture& p : catalogue.pictures()) words.push_back(p.word);
+    EXPECT_EQ(words, c.words);
+  }
+  std::filesystem::remove_all(dir);
+}
 
 TEST(DotTracer, RectangleGetsItsCornersClockwiseFromBottomLeft) {
   Raster picture = pictureOf("<rect x='100' y='90' width='600' height='300' fill='#f00'/>");

@@ -208,29 +208,19 @@ TEST_F(AssetTree, DotListsKeepTheRules) {
 }
 
 TEST_F(AssetTree, CatalogueNamesTheArtEachPictureIsMadeFrom) {
-  // Only the art map is followed; the catalogue's copy of it must not tell a reader otherwise.
-  std::ifstream in(kSource + "/assets/catalogue.tsv");
-  std::vector<std::string> header;
-  int compared = 0;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> fields;
-    std::stringstream cells(line);
-    for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
-    if (header.empty()) {
-      header = fields;
-      continue;
-    }
-    auto column = [&](const char* name) {
-      size_t at = static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
-      return at < fields.size() ? fields[at] : std::string();
-    };
-    const Picture* picture = catalogue().find(column("word"));
-    if (!picture) continue;  // value 24
-    EXPECT_EQ(column("art"), picture->art) << picture->word;
-    ++compared;
+  // The art map gives every picture its art; one that reuses another's file ("same file as
+  // Whale") must name a picture of the catalogue with that very file and art of its own.
+  for (const Picture& p : catalogue().pictures()) {
+    EXPECT_FALSE(p.art.empty()) << p.word;
+    const std::string same = "same file as ";
+    if (p.art.rfind(same, 0) != 0) continue;
+    const Picture* owner = catalogue().find(p.art.substr(same.size()));
+    ASSERT_NE(owner, nullptr) << p.word << ": " << p.art;
+    EXPECT_EQ(owner->picture, p.picture) << p.word;
+    EXPECT_NE(owner->art.rfind("same", 0), 0u) << p.word;
   }
-  EXPECT_EQ(compared, static_cast<int>(catalogue().pictures().size()));
+  ASSERT_NE(catalogue().find("Lake"), nullptr);
+  EXPECT_EQ(catalogue().find("Lake")->art, "same file as Whale");
 }
 
 TEST_F(AssetTree, DotsLieOnTheirDrawingsEdgeAndTraceItsShape) {

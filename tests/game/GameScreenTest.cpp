@@ -27,7 +27,7 @@ int countEffects(const std::string& file) {
 
 }  // namespace
 
-// A page on a stage that stands in for the game layer: the arrow is the stage's child 1001.
+// A page on a stage that stands in for the game layer, which hands the page its arrow.
 // The deck deals the whale (21 dots, drawn 720 x 432 and centred), then the balalaika.
 class Page : public GameTestEnvironment {
  protected:
@@ -43,8 +43,9 @@ class Page : public GameTestEnvironment {
     engine::KeyValueStore::instance().setString(Settings::kShuffleArrayKey, "134,6");
 
     arrow_ = engine::Node::create();
-    stage_->addChild(arrow_, 5, GameScreen::kArrowMenuTag);
+    stage_->addChild(arrow_, 5);
     page_ = GameScreen::create();
+    page_->setArrow(arrow_);
     stage_->addChild(page_);
     page_->setActive(true);
     runFor(1.0 / 60);

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The loader generator refuses a broken dot list with one line naming the picture and the fault.
+"""The loader generator refuses a broken dot list or catalogue with one line naming the fault.
 
 Each case copies the tool, catalogue.tsv and dots.json into a scratch tree (the tool finds its
 data beside itself), spoils one entry and runs the tool there, so the repository's own sources
@@ -73,22 +73,52 @@ SPOILT_FILES = [
 ]
 
 
+CATALOGUE = (ROOT / "assets" / "catalogue.tsv").read_text(encoding="utf-8")
+
+
+def with_row(value, row):
+    """The catalogue with the row of `value` replaced (None leaves it out)."""
+    lines = [line for line in CATALOGUE.splitlines() if not line.startswith(f"{value}\t")]
+    if row is not None:
+        lines.append(row)
+    return "\n".join(lines) + "\n"
+
+
+# (case, the whole catalogue, what the line must say after "catalogue.tsv: ")
+SPOILT_CATALOGUES = [
+    ("a value missing", with_row(24, None), "the values must be 0 .. 133, each once"),
+    ("a place given twice", with_row(24, "24\tCactus2\t\t\t\t\t\t4\t2\tCactus"),
+     "the places of group 4 must be 1 .. 33, each once"),
+    ("a group that is not one of the four", with_row(24, "24\tCactus2\t\t\t\t\t\t5\t1\tCactus"),
+     "Cactus2 is in group 5"),
+    ("building a picture that is not there", with_row(24, "24\tCactus2\t\t\t\t\t\t4\t3\tCactis"),
+     "Cactus2 builds Cactis, which is not a picture of its own"),
+    ("building one and having files too",
+     with_row(24, "24\tCactus2\titem_field\t\t\t\t\t4\t3\tCactus"), "takes its files, sound and dots from it"),
+    ("a word twice", with_row(24, "24\tCactus\t\t\t\t\t\t4\t3\tCactus"), "Cactus appears twice"),
+    ("a dot count that is not a number",
+     CATALOGUE.replace("item_air/item_airplane.png\tairplane\t20", "item_air/item_airplane.png\tairplane\ttwenty"),
+     "is not a number"),
+]
+
+
 class SpoiltDotLists(unittest.TestCase):
-    def run_tool(self, dots_text):
+    def run_tool(self, dots_text, catalogue_text=CATALOGUE):
         scratch = pathlib.Path(tempfile.mkdtemp(prefix="dotgame-loaders-"))
         self.addCleanup(shutil.rmtree, scratch, True)
         (scratch / "tools" / "catalogue").mkdir(parents=True)
         (scratch / "assets" / "pictures").mkdir(parents=True)
         (scratch / "Classes").mkdir()
-        shutil.copy(ROOT / "tools" / "catalogue" / "generate_loaders.py", scratch / "tools" / "catalogue")
-        shutil.copy(ROOT / "assets" / "catalogue.tsv", scratch / "assets")
+        for tool in ("generate_loaders.py", "picture_catalogue.py"):
+            shutil.copy(ROOT / "tools" / "catalogue" / tool, scratch / "tools" / "catalogue")
+        (scratch / "assets" / "catalogue.tsv").write_text(catalogue_text, encoding="utf-8")
         (scratch / "assets" / "pictures" / "dots.json").write_text(dots_text, encoding="utf-8")
         ran = subprocess.run([sys.executable, str(scratch / "tools" / "catalogue" / "generate_loaders.py")],
                              capture_output=True, text=True, timeout=60)
         return ran, sorted(path.name for path in (scratch / "Classes").iterdir())
 
-    def assert_refused(self, dots_text, line_start, fault):
-        ran, written = self.run_tool(dots_text)
+    def assert_refused(self, dots_text, line_start, fault, catalogue_text=CATALOGUE):
+        ran, written = self.run_tool(dots_text, catalogue_text)
         self.assertNotIn("Traceback", ran.stderr)
         lines = ran.stderr.splitlines()
         self.assertEqual(len(lines), 1, ran.stderr)
@@ -107,11 +137,16 @@ class SpoiltDotLists(unittest.TestCase):
             with self.subTest(case):
                 self.assert_refused(text, "dots.json: ", fault)
 
+    def test_a_spoilt_catalogue_is_refused_in_one_line(self):
+        for case, text, fault in SPOILT_CATALOGUES:
+            with self.subTest(case):
+                self.assert_refused(json.dumps(DOTS), "catalogue.tsv: ", fault, text)
+
     def test_the_committed_lists_and_a_missing_one_are_accepted(self):
         # The scratch tree itself is sound: the committed data generates the three sources.
         ran, written = self.run_tool(json.dumps(DOTS))
         self.assertEqual((ran.returncode, ran.stderr), (0, ""))
-        self.assertEqual(written, ["GameSlideCatalogue.cpp", "GameSlideLoaders.inc", "GameSlidePictureNames.inc"])
+        self.assertEqual(written, ["GameSlideCatalogue.cpp", "GameSlideCatalogue.inc", "GameSlideLoaders.inc"])
         # A picture not traced yet keeps the game playable on placeholder dots, and says so.
         untraced = {word: dots for word, dots in DOTS.items() if word != "Anchor"}
         ran, written = self.run_tool(json.dumps(untraced))

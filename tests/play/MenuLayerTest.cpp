@@ -253,6 +253,60 @@ TEST_F(MenuLayerTest, ButtonsLieInsideTheOpenPanelApartAtEveryShape) {
   }
 }
 
+// The layout's button scale (0.5 of the image wide, 0.36 otherwise) wherever the three buttons fit
+// at it, inside the open panel and apart; elsewhere the largest scale at which they do, so they
+// shrink only as far as they must. At 4:3 and 3:2 they do not fit: at 0.36 the music button's
+// 72-point box reaches 6 points into the language button's, whose centre is 66 points below.
+TEST_F(MenuLayerTest, ButtonsKeepTheirLayoutScaleWhereTheyFitAndShrinkOnlyAsFarAsTheyMust) {
+  struct Case {
+    const char* shape;
+    int width, height;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"4:3", 1024, 768, false}, {"3:2", 1152, 768, false},   {"16:10", 1920, 1200, true}, {"5:3", 1280, 768, true},
+      {"16:9", 1366, 768, true}, {"2:1", 1536, 768, false}, {"21:9", 2560, 1080, false},   {"9:16", 1080, 1920, false},
+  };
+  struct Box {
+    float left, bottom, right, top;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    build(c.width, c.height);
+    menu_->openMenu(false);
+    runFor(0.3);
+    const engine::Size visible = engine::SceneManager::instance().visibleSize();
+    const float layoutScale = visible.width / visible.height > 1.5f ? 0.5f : 0.36f;
+    const Box panel{0, visible.height - menu_->panelHeight(), visible.width, visible.height};
+    std::vector<Box> boxes;
+    float shown = 0;
+    for (engine::ImageButton* item : {menu_->getSoundItem(), menu_->getMusicItem(), menu_->getLanguageItem()}) {
+      const engine::Vec2 low = item->convertToWorldSpace({0, 0});
+      const engine::Vec2 high = item->convertToWorldSpace({item->contentSize().width, item->contentSize().height});
+      boxes.push_back({low.x, low.y, high.x, high.y});
+      shown = (high.x - low.x) / item->contentSize().width;
+    }
+    // The narrowest room left: to an edge of the panel, or between two buttons along the axis
+    // that parts them. Negative would be an overlap or an overrun.
+    float room = 1e9f;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      const Box& a = boxes[i];
+      room = std::min({room, a.left - panel.left, panel.right - a.right, a.bottom - panel.bottom, panel.top - a.top});
+      for (size_t j = i + 1; j < boxes.size(); ++j) {
+        const Box& b = boxes[j];
+        room = std::min(room, std::max({b.left - a.right, a.left - b.right, b.bottom - a.top, a.bottom - b.top}));
+      }
+    }
+    EXPECT_GE(room, 0) << "a button overlaps another or overruns the panel";
+    if (c.fits) {
+      EXPECT_NEAR(shown, layoutScale, 1e-4);
+    } else {
+      EXPECT_LT(shown, layoutScale);
+      EXPECT_LE(room, 1) << "shrunk further than the buttons need";
+    }
+  }
+}
+
 class MenuSwitchesTest : public MenuLayerTest {
  protected:
   void openMenu() {

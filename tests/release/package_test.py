@@ -19,6 +19,9 @@ import tempfile
 import unittest
 from xml.etree import ElementTree
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "catalogue"))
+import picture_catalogue  # noqa: E402
+
 BUILD_DIR = ""
 ICON_SIZES = (16, 32, 48, 64, 128, 256, 512)
 
@@ -40,16 +43,8 @@ def tree(root):
 
 def emoji_picture_files():
     """The finished pictures' files that come from an emoji set rather than our own drawings."""
-    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-
-    def table(path):
-        with open(os.path.join(source, path), encoding="utf-8") as f:
-            rows = [line.rstrip("\n").split("\t") for line in f if not line.startswith("#")]
-        return [dict(zip(rows[0], row)) for row in rows[1:] if row != [""]]
-
-    files = {row["word"]: row["picture"] for row in table("assets/catalogue.tsv")}
-    return {files[row["picture"]] for row in table("assets/pictures/art-sources.tsv")
-            if ":" in row["source"] and row["picture"] in files}
+    files = {p.word: p.picture for p in picture_catalogue.read() if p.own}
+    return {files[word] for word, source in picture_catalogue.art_sources().items() if ":" in source and word in files}
 
 
 def cache_value(name):

@@ -14,7 +14,6 @@ them. DOTGAME_LONG=1 adds them.
 """
 import argparse
 import concurrent.futures
-import csv
 import os
 import shutil
 import sqlite3
@@ -22,6 +21,9 @@ import sys
 import tempfile
 
 import gamehost as gh
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "catalogue"))
+import picture_catalogue  # noqa: E402
 
 SIZE = (683, 384)
 # Faults the game has today, reported to its owners; listed so the suite guards the rest. Each
@@ -52,13 +54,9 @@ def damaged_variants(name, data):
 def catalogue(source_dir):
     """asset name -> the first picture value that uses it."""
     users = {}
-    with open(os.path.join(source_dir, "assets/catalogue.tsv"), encoding="utf-8") as f:
-        rows = [r for r in csv.reader(f, delimiter="\t") if r and not r[0].startswith("#") and r[0] != "value"]
-    for row in rows:
-        value = int(row[0])
-        for column in (3, 4):
-            if row[column]:
-                users.setdefault("medium/" + row[column], value)
+    for p in picture_catalogue.read(os.path.join(source_dir, "assets/catalogue.tsv")):
+        for path in (p.background, p.picture):
+            users.setdefault("medium/" + path, p.value)
     return users
 
 

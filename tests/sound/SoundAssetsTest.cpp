@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/sound/SoundClip.h"
+#include "tools/assetgen/Catalogue.h"
 
 namespace {
 
@@ -41,23 +42,12 @@ std::string readText(const fs::path& path) {
 // The non-empty sound names of the committed catalogue, spelled exactly as the game looks
 // them up ("cement _mixer" and "UFO" included).
 std::vector<std::string> catalogueSoundNames() {
-  std::istringstream lines(readText(kSourceRoot / "assets/catalogue.tsv"));
+  assetgen::Catalogue catalogue;
+  EXPECT_TRUE(catalogue.load((kSourceRoot / "assets/catalogue.tsv").string(),
+                             (kSourceRoot / "assets/pictures/art-sources.tsv").string()));
   std::vector<std::string> names;
-  std::string line;
-  int column = -1;
-  while (std::getline(lines, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream cells(line);
-    while (std::getline(cells, field, '\t')) fields.push_back(field);
-    if (column < 0) {
-      column = static_cast<int>(std::find(fields.begin(), fields.end(), "sound") - fields.begin());
-      continue;
-    }
-    if (column < static_cast<int>(fields.size()) && !fields[static_cast<std::size_t>(column)].empty())
-      names.push_back(fields[static_cast<std::size_t>(column)]);
-  }
+  for (const assetgen::Picture& picture : catalogue.pictures())
+    if (!picture.sound.empty()) names.push_back(picture.sound);
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;

@@ -64,6 +64,8 @@ bool Catalogue::load(const std::string& catalogueTsv, const std::string& artSour
   std::map<std::string, std::string> artOf;
   for (auto& row : art) artOf[row["picture"]] = row["source"];
   for (auto& row : rows) {
+    // A value that builds another picture has no art of its own to make.
+    if (!row["builds"].empty()) continue;
     Picture p;
     if (!parseInt(row["value"], p.value) || !parseInt(row["dots"], p.dots)) {
       ASSETGEN_LOGE("catalogue", "%s: bad value or dots for '%s'", catalogueTsv.c_str(),
@@ -75,10 +77,25 @@ bool Catalogue::load(const std::string& catalogueTsv, const std::string& artSour
     p.background = row["background"];
     p.picture = row["picture"];
     p.sound = row["sound"];
-    if (p.word.empty() || p.picture.empty() || p.background.empty()) continue;  // value 24
+    if (p.word.empty() || p.picture.empty() || p.background.empty()) {
+      ASSETGEN_LOGE("catalogue", "%s: '%s' has no word, picture or background", catalogueTsv.c_str(),
+                    row["word"].c_str());
+      return false;
+    }
     auto found = artOf.find(p.word);
-    p.art = found != artOf.end() ? found->second : "draw";
+    if (found == artOf.end()) {
+      ASSETGEN_LOGE("catalogue", "%s has no row for %s", artSourcesTsv.c_str(), p.word.c_str());
+      return false;
+    }
+    p.art = found->second;
+    artOf.erase(found);
     pictures_.push_back(std::move(p));
+  }
+  // A row left over names a picture that the catalogue does not have (a misspelt word).
+  if (!artOf.empty()) {
+    ASSETGEN_LOGE("catalogue", "%s names %s, which is not a picture of %s", artSourcesTsv.c_str(),
+                  artOf.begin()->first.c_str(), catalogueTsv.c_str());
+    return false;
   }
   if (pictures_.empty()) {
     ASSETGEN_LOGE("catalogue", "no pictures in %s", catalogueTsv.c_str());

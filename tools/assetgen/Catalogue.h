@@ -20,11 +20,11 @@ struct Picture {
 
 class Catalogue {
  public:
-  // Both files are tab-separated with a header line; "#" lines are comments. False with one
-  // log line naming the file and line on a malformed row.
+  // Both files are tab-separated with a header line; "#" lines are comments. The one C++ reader
+  // of the two files. False with one log line naming the file and line on a malformed row.
   bool load(const std::string& catalogueTsv, const std::string& artSourcesTsv);
 
-  // In value order; value 24 (no picture of its own) is left out.
+  // The pictures of their own, in value order; a row that builds another picture is left out.
   const std::vector<Picture>& pictures() const { return pictures_; }
   const Picture* find(const std::string& word) const;
   // Theme folder -> background asset path, in folder order.

@@ -140,14 +140,14 @@ bool ContactSheet::make(const Catalogue& catalogue, const DotLists& dots, const 
       cairo_set_source_rgba(cr, 1.0, 0.2, 0.6, 0.9);
       for (size_t d = 0; d <= list->size() && !list->empty(); ++d) {
         const GridPoint& g = (*list)[d % list->size()];
-        double x = px + g.x * pw / 25, y = py + ph - g.y * ph / 15;
+        double x = px + g.x * pw / DotGrid::kColumns, y = py + ph - g.y * ph / DotGrid::kRows;
         d ? cairo_line_to(cr, x, y) : cairo_move_to(cr, x, y);
       }
       cairo_stroke(cr);
       // Each disc and number as the game draws them, later dots over earlier ones; dot 1 ringed.
       for (size_t d = 0; d < list->size(); ++d) {
         const GridPoint& g = (*list)[d];
-        double x = px + g.x * pw / 25, y = py + ph - g.y * ph / 15;
+        double x = px + g.x * pw / DotGrid::kColumns, y = py + ph - g.y * ph / DotGrid::kRows;
         drawCentred(cr, disc, x, y, kDotScale);
         font.draw(cr, std::to_string(d + 1), x, y, kLabelScale);
         if (d == 0) {

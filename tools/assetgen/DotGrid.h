@@ -1,9 +1,11 @@
 #pragma once
-// The geometry that the game lays over every finished picture: a 25 x 15 grid over an
-// 800 x 480 picture, origin bottom-left, y up, positions in tenths of a cell.
+// The geometry that the game lays over every finished picture: the game's grid (25 x 15) over
+// an 800 x 480 picture, origin bottom-left, y up, positions in tenths of a cell.
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "Classes/GameSlide.h"
 
 namespace assetgen {
 
@@ -20,8 +22,8 @@ class DotGrid {
  public:
   static constexpr int kPictureWidth = 800;
   static constexpr int kPictureHeight = 480;
-  static constexpr int kColumns = 25;
-  static constexpr int kRows = 15;
+  static constexpr int kColumns = GameSlide::kGridColumns;
+  static constexpr int kRows = GameSlide::kGridRows;
   static constexpr double kMinX = 0.2, kMaxX = 24.5, kMinY = 0.3, kMaxY = 14.8;
   static constexpr double kMinSpacing = 1.2;  // cells, between any two dots of one picture
   // How far a dot may sit from its drawing's edge: 1.5 % of the picture's height.

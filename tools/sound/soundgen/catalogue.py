@@ -1,5 +1,11 @@
 """The inputs: the words table, the English lexicon overrides and the picture catalogue."""
 import csv
+import sys
+from pathlib import Path
+
+# The picture catalogue has one Python reader, shared with the loader generator.
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "catalogue"))
+import picture_catalogue  # noqa: E402
 
 
 def _rows(path):
@@ -38,6 +44,4 @@ def readLexicon(path):
 
 def catalogueSoundNames(path):
     """The non-empty sound names of the picture catalogue, each once."""
-    rows = _rows(path)
-    column = rows[0].index("sound")
-    return sorted({row[column] for row in rows[1:] if len(row) > column and row[column]})
+    return picture_catalogue.sound_names(path)
