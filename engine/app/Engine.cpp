@@ -1,5 +1,6 @@
 #include "engine/app/Engine.h"
 
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <limits>
@@ -233,6 +234,16 @@ void Engine::frame(double dt) {
   d.draw();
   Node::processDeferredRemovals();
   d.pool.drain();
+}
+
+void Engine::passIdleTime(double seconds) {
+  if (!ENGINE_CHECK(seconds >= 0 && std::isfinite(seconds), "passIdleTime(%g): time only runs forward", seconds)) return;
+  Impl& d = *impl_;
+  d.frameTime.advance(seconds);
+  d.time = d.frameTime.elapsed();
+  logSetTime(d.time);
+  d.platform.clock->advance(seconds);
+  if (d.scenes.isFrameLoopRunning()) d.scheduler.update(seconds);
 }
 
 void Engine::Impl::consumePlatformEvents() {
