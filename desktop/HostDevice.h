@@ -18,8 +18,7 @@ class HostDevice {
   // Returns when the frame after `next` is due: the next slot of the frame `interval`, or, for a
   // sleep or a wait, when the time is up or the device is woken (its frame then in the next slot).
   virtual void wait(const host::FramePacer::Next& next, double interval) = 0;
-  // Ends a wait under way at once. Any thread: the stop signals' watch and a finished
-  // transfer call it.
+  // Ends a wait under way at once. Any thread: the stop signals' watch calls it.
   virtual void wake() {}
   // Whether wake() comes with every stop signal; without it a wait must look for one often.
   virtual void setWokenBySignals(bool) {}

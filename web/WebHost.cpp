@@ -135,7 +135,8 @@ bool WebHost::start() {
   if (!host::launch(*engine_, &dotgame_android_app_init, "the page's module")) return false;
   web_page_event("launched", emscripten_get_now());
   // After the first deal's pictures, before the spoken numbers the first frame asks for.
-  if (std::optional<std::string> early = engine::FileSystem::instance().readText(kEarlyList, kEarlyListMaxBytes, "list of early files"))
+  engine::FileSystem& files = engine::FileSystem::instance();
+  if (std::optional<std::string> early = files.readText(kEarlyList, kEarlyListMaxBytes, "list of early files"))
     web_assets_ahead(early->c_str());
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
   web_watch_back();
@@ -213,7 +214,9 @@ void WebHost::frame() {
   // The time slept passes before any input (a late timer in a throttled tab skips nothing).
   const host::FramePacer::Steps steps = pacer_.begin(now, engine_->frameInterval());
   if (steps.slept > 0) engine_->passIdleTime(steps.slept);
-  for (; backPending_ > 0; --backPending_) host::deliver(*engine_, engine::WindowEvent{engine::WindowEvent::Kind::Back});
+  for (; backPending_ > 0; --backPending_) {
+    host::deliver(*engine_, engine::WindowEvent{engine::WindowEvent::Kind::Back});
+  }
   // The tab's visibility stands for minimising (visibilityChanged); a page cannot be closed
   // from inside, so a Close from the canvas ends nothing.
   host::deliver(*engine_, window_->pollEvents());
@@ -241,7 +244,8 @@ void WebHost::frame() {
 void WebHost::visibilityChanged(bool hidden) {
   if (hidden == hidden_ || !engine_) return;
   hidden_ = hidden;
-  host::deliver(*engine_, engine::WindowEvent{hidden ? engine::WindowEvent::Kind::Minimised : engine::WindowEvent::Kind::Restored});
+  using Kind = engine::WindowEvent::Kind;
+  host::deliver(*engine_, engine::WindowEvent{hidden ? Kind::Minimised : Kind::Restored});
   if (!hidden) pacer_.restart(seconds());  // the hidden time is not frame time
   // A hidden tab gets no animation frames: the event is consumed now, so the music stops now.
   engine_->frame(0);
