@@ -7,9 +7,10 @@
 // forwards to; destroying it takes the whole world down, so nothing of one run is seen by the
 // next. One Engine exists at a time.
 //
-// The host (desktop window or headless driver) makes the Engine, lets the game's entry
+// The host (desktop window, headless driver or page) makes the Engine, lets the game's entry
 // function create the Application, calls launch(), then queues input and life-cycle events and
-// steps frames. Main thread only.
+// steps frames; the start-up, the events and the frame times all hosts share are in host/.
+// Main thread only.
 #include <memory>
 #include <string>
 
