@@ -1,7 +1,7 @@
 #pragma once
 // The headless driver as the host's device: no input of its own (a script supplies it) and no
-// waiting, so frames follow each other at once at exactly the frame interval of frame time,
-// whether or not anything moves.
+// waiting, so frames follow each other at once, each a frame interval of frame time (the host
+// core's stepped pace), whether or not anything moves.
 // Main thread only.
 #include "desktop/HostDevice.h"
 
@@ -9,9 +9,8 @@ namespace desktop {
 
 class HeadlessDevice : public HostDevice {
  public:
-  bool pumpInput(engine::Engine&) override { return true; }
-  void waitForNextFrame(double, double) override {}
-  double frameTime(double interval) override { return interval; }
+  std::vector<engine::WindowEvent> pollInput() override { return {}; }
+  void wait(const host::FramePacer::Next&, double) override {}
 };
 
 }  // namespace desktop

@@ -15,18 +15,19 @@
 #include "desktop/HostDevice.h"
 #include "desktop/StopSignals.h"
 #include "desktop/WindowDevice.h"
-#include "engine/app/Application.h"
 #include "engine/app/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
 #include "engine/net/CurlHttpTransport.h"
 #include "engine/net/HttpClient.h"
-#include "engine/platform/Platform.h"
-#include "engine/storage/KeyValueStore.h"
+#include "engine/platform/Clock.h"
 #include "engine/render/SdlWindow.h"
 #include "engine/render/DeferredRenderBackend.h"
 #include "engine/render/SoftwareRenderBackend.h"
 #include "engine/textures/TextureCache.h"
+#include "host/FramePacer.h"
+#include "host/GameStart.h"
+#include "host/Input.h"
 
 namespace desktop {
 namespace {
@@ -39,7 +40,6 @@ constexpr uintmax_t kMaxScriptBytes = uintmax_t{64} << 20;
 constexpr double kTimeSlack = 1e-6;
 
 // The pointer types of the functions themselves: calling through any other type is undefined.
-using EntryFunction = decltype(&dotgame_android_app_init);
 using ListFunction = decltype(&dotgame_list_pictures);
 
 }  // namespace
@@ -113,7 +113,7 @@ int Host::run() {
     }
     return list();
   }
-  auto entry = reinterpret_cast<EntryFunction>(game.symbol("dotgame_android_app_init"));
+  auto entry = reinterpret_cast<host::EntryFunction>(game.symbol("dotgame_android_app_init"));
   if (!entry) {
     ENGINE_LOGE(kTag, "%s has no entry function dotgame_android_app_init", game.path().c_str());
     return kFailed;
@@ -122,7 +122,7 @@ int Host::run() {
   // The window outlives the engine, which owns the backend drawing into it.
   std::unique_ptr<engine::SdlWindow> window;
   std::unique_ptr<HostDevice> device;
-  const engine::AppIdentity identity{"dotgame", DOTGAME_VERSION};
+  const engine::AppIdentity identity = host::identity();
   engine::Backends backends;
   if (options_.headless) {
     // Rasterised only when a screenshot is taken: scripted runs step many frames and look at few.
@@ -138,7 +138,7 @@ int Host::run() {
     device = std::make_unique<HeadlessDevice>();
   } else {
     // The default size gives way to a smaller screen; a size asked for is kept.
-    window = engine::SdlWindow::open("dotgame", options_.width, options_.height,
+    window = engine::SdlWindow::open(identity.name, options_.width, options_.height,
                                      options_.sizeGiven ? engine::SdlWindow::Sizing::Resizable
                                                         : engine::SdlWindow::Sizing::FitDisplay);
     if (window) backends = engine::backends::desktop(*window, identity);
@@ -162,38 +162,22 @@ int Host::run() {
     // Pictures larger than the screen are kept at the size they are drawn.
     engine::TextureCache::instance().setCoverSize(window->frameWidth(), window->frameHeight());
   }
-  engine::FileSystem& files = engine::FileSystem::instance();
-  files.setAssetRoot(assetRoot());
-  files.setWritableDir(options_.dataDir ? *options_.dataDir : engine::FileSystem::defaultWritableDir(identity.name));
-  engine::Platform::setLocale(options_.locale.value_or(""));
-  // Opened now, so a damaged file is set aside before the game reads its first switch. A
-  // service that cannot start (no sound card, an unusable data directory) says so itself, and
-  // the game plays on without it.
-  engine::KeyValueStore::instance();
-
-  entry(nullptr);
-  if (!engine::Application::instance()) {
-    ENGINE_LOGE(kTag, "the entry function of %s made no application", game.path().c_str());
-    return kFailed;
-  }
-  if (!engine.launch()) {
-    ENGINE_LOGE(kTag, "the game failed to launch");
-    return kFailed;
-  }
+  host::prepare({assetRoot(),
+                 options_.dataDir ? *options_.dataDir : engine::FileSystem::defaultWritableDir(identity.name),
+                 options_.locale.value_or("")});
+  if (!host::launch(engine, entry, game.path())) return kFailed;
   return loop(engine, *device);
 }
 
 bool Host::deliverDueEvents(engine::Engine& engine) {
   while (nextEvent_ < script_.size() && script_[nextEvent_].time <= engine.time() + kTimeSlack) {
     const ScriptEvent& event = script_[nextEvent_++];
+    engine::WindowEvent input;
+    if (asInput(event, input)) {
+      host::deliver(engine, input);
+      continue;
+    }
     switch (event.verb) {
-      case ScriptVerb::Down: engine.touch(engine::TouchPhase::Began, event.x, event.y); break;
-      case ScriptVerb::Move: engine.touch(engine::TouchPhase::Moved, event.x, event.y); break;
-      case ScriptVerb::Up: engine.touch(engine::TouchPhase::Ended, event.x, event.y); break;
-      case ScriptVerb::Cancel: engine.touch(engine::TouchPhase::Cancelled, event.x, event.y); break;
-      case ScriptVerb::Back: engine.keyReleased(engine::kKeyBack); break;
-      case ScriptVerb::Background: engine.enterBackground(); break;
-      case ScriptVerb::Foreground: engine.enterForeground(); break;
       case ScriptVerb::State:
         if (!engine.writeStateFile(event.file)) writeFailed_ = true;
         break;
@@ -201,6 +185,7 @@ bool Host::deliverDueEvents(engine::Engine& engine) {
         if (!engine.writeScreenshot(event.file)) writeFailed_ = true;
         break;
       case ScriptVerb::Quit: return false;
+      default: break;
     }
   }
   return true;
@@ -252,15 +237,25 @@ int Host::loop(engine::Engine& engine, HostDevice& device) {
     device.wake();
   });
   device.setWokenBySignals(watch.active());
-  while (!StopSignals::received() && device.pumpInput(engine) && deliverDueEvents(engine)) {
-    frameLog.time([&] { engine.frame(device.frameTime(engine.frameInterval())); });
+  const auto now = [] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
+  host::FramePacer pacer(options_.headless ? host::FramePacer::Mode::Stepped : host::FramePacer::Mode::RealTime,
+                         now());
+  while (!StopSignals::received()) {
+    const std::vector<engine::WindowEvent> input = device.pollInput();
+    if (host::returnsToForeground(input)) pacer.restart(now());
+    const host::FramePacer::Steps steps = pacer.begin(now(), engine.frameInterval());
+    if (steps.slept > 0) engine.passIdleTime(steps.slept);
+    if (!host::deliver(engine, input) || !deliverDueEvents(engine)) break;
+    frameLog.time([&] { engine.frame(steps.frame); });
     ++frames;
     if (engine.programEnded()) break;
     if (options_.frames && frames >= *options_.frames) break;
     if (endsWithScript && nextEvent_ >= script_.size()) break;
-    double idle = engine.secondsUntilFrameNeeded();
-    if (nextEvent_ < script_.size()) idle = std::min(idle, std::max(0.0, script_[nextEvent_].time - engine.time()));
-    device.waitForNextFrame(engine.frameInterval(), idle);
+    const double nextLine =
+        nextEvent_ < script_.size() ? script_[nextEvent_].time - engine.time() : host::FramePacer::kNever;
+    device.wait(pacer.next(engine, nextLine), engine.frameInterval());
   }
   if (!options_.statePath.empty() && !engine.writeStateFile(options_.statePath)) writeFailed_ = true;
   if (!options_.screenshotPath.empty() && !engine.writeScreenshot(options_.screenshotPath)) writeFailed_ = true;

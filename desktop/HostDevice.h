@@ -1,24 +1,24 @@
 #pragma once
 // What the host's frame loop needs from the device it runs on: the user's input since the last
-// frame, delivered to the engine, and the wait until the next frame is due. A window and the
-// headless driver each supply one. Main thread only, but for wake().
-namespace engine {
-class Engine;
-}
+// frame, and the wait until the next frame is due. A window and the headless driver each supply
+// one; the loop itself and the rule for how long to wait are the host core's. Main thread only,
+// but for wake().
+#include <vector>
+
+#include "engine/render/SdlWindow.h"
+#include "host/FramePacer.h"
 
 namespace desktop {
 
 class HostDevice {
  public:
   virtual ~HostDevice() = default;
-  // Delivers pending input to the engine; false once the user asked to close the program.
-  virtual bool pumpInput(engine::Engine& engine) = 0;
-  // Returns when the next frame, `interval` seconds after the last, is due; or, when nothing
-  // needs drawing for `idle` seconds, when input comes or that time is up.
-  virtual void waitForNextFrame(double interval, double idle) = 0;
-  // The frame time of the frame about to run, in seconds.
-  virtual double frameTime(double interval) = 0;
-  // Ends a waitForNextFrame under way at once. Any thread: the stop signals' watch calls it.
+  // What the user did since the last call, in order.
+  virtual std::vector<engine::WindowEvent> pollInput() = 0;
+  // Returns when the frame after `next` is due: the next slot of the frame `interval`, or, for a
+  // sleep or a wait, when the time is up or the device is woken (its frame then in the next slot).
+  virtual void wait(const host::FramePacer::Next& next, double interval) = 0;
+  // Ends a wait under way at once. Any thread: the stop signals' watch calls it.
   virtual void wake() {}
   // Whether wake() comes with every stop signal; without it a wait must look for one often.
   virtual void setWokenBySignals(bool) {}

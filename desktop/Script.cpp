@@ -108,4 +108,21 @@ bool Script::parse(std::string_view text, const std::string& name, std::vector<S
   return true;
 }
 
+bool asInput(const ScriptEvent& event, engine::WindowEvent& input) {
+  using Kind = engine::WindowEvent::Kind;
+  switch (event.verb) {
+    case ScriptVerb::Down: input = {Kind::PointerDown, event.x, event.y}; return true;
+    case ScriptVerb::Move: input = {Kind::PointerMove, event.x, event.y}; return true;
+    case ScriptVerb::Up: input = {Kind::PointerUp, event.x, event.y}; return true;
+    case ScriptVerb::Cancel: input = {Kind::PointerCancel, event.x, event.y}; return true;
+    case ScriptVerb::Back: input = {Kind::Back}; return true;
+    case ScriptVerb::Background: input = {Kind::Minimised}; return true;
+    case ScriptVerb::Foreground: input = {Kind::Restored}; return true;
+    case ScriptVerb::State:
+    case ScriptVerb::Screenshot:
+    case ScriptVerb::Quit: return false;
+  }
+  return false;
+}
+
 }  // namespace desktop

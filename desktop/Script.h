@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/render/SdlWindow.h"
+
 namespace desktop {
 
 enum class ScriptVerb { Down, Move, Up, Cancel, Back, Background, Foreground, State, Screenshot, Quit };
@@ -19,6 +21,10 @@ struct ScriptEvent {
   std::string file;    // state and screenshot
   int line = 0;        // 1-based, for messages
 };
+
+// The input verbs (the touches, back, background and foreground) as the platform's events, so a
+// script reaches the engine as a window's input does; false for the host's own verbs.
+bool asInput(const ScriptEvent& event, engine::WindowEvent& input);
 
 class Script {
  public:

@@ -11,6 +11,7 @@
 #include "desktop/OptionParser.h"
 #include "desktop/StopSignals.h"
 #include "engine/base/Log.h"
+#include "host/GameStart.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
     return desktop::Host::kOk;
   }
   if (options.version) {
-    printf("dotgame %s\n", DOTGAME_VERSION);
+    const engine::AppIdentity identity = host::identity();
+    printf("%s %s\n", identity.name.c_str(), identity.version.c_str());
     return desktop::Host::kOk;
   }
   int status = desktop::Host::kFailed;

@@ -12,24 +12,21 @@
 #include <optional>
 #include <string>
 
-#include "engine/app/Application.h"
 #include "engine/app/Engine.h"
 #include "engine/base/JsonWriter.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
-#include "engine/platform/Platform.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/SdlRenderBackend.h"
 #include "engine/render/SdlWindow.h"
-#include "engine/storage/KeyValueStore.h"
 #include "engine/textures/TextureCache.h"
+#include "host/GameStart.h"
+#include "host/Input.h"
 #include "web/BrowserStore.h"
 #include "web/DeferredMusicAudioBackend.h"
 #include "web/WebBackends.h"
 
 extern "C" {
-void dotgame_android_app_init(void* env);
-const char* dotgame_upcoming_assets(void);
 int web_assets_install(const char* root, const char* indexPath);
 void web_assets_ahead(const char* list);
 int web_frame_width();
@@ -59,11 +56,6 @@ constexpr size_t kEarlyListMaxBytes = 64 * 1024;
 constexpr long kAheadInterval = 30;
 // The font only the parental gate writes with is fetched ahead once the child has played a while.
 constexpr double kFontAheadMs = 10000;
-// A frame never advances the game by more than this: after a stall (a busy tab, a debugger)
-// actions finish smoothly rather than jumping.
-constexpr double kMaxFrameSeconds = 0.1;
-// A wait shorter than this is not worth a timer: the next animation frame comes as soon.
-constexpr double kShortestSleep = 0.02;
 // While only slow actions move, frames come this far apart: the first animation frame at least
 // this long after the last one that ran a frame (less a margin for the display's jitter), so
 // every third one at 60 Hz, every sixth at 120 Hz. The dot's pulse then grows by about one
@@ -75,7 +67,9 @@ constexpr double kDisplayJitterMs = 4.0;
 constexpr size_t kLoggedFrames = 1024;
 
 WebHost* currentHost = nullptr;
-constexpr double kNever = std::numeric_limits<double>::infinity();
+constexpr double kNever = host::FramePacer::kNever;
+
+double seconds() { return emscripten_get_now() / 1000.0; }
 
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
   if (currentHost) currentHost->visibilityChanged(event->hidden);
@@ -84,7 +78,7 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
 
 }  // namespace
 
-WebHost::WebHost() { currentHost = this; }
+WebHost::WebHost() : pacer_(host::FramePacer::Mode::RealTime, seconds()) { currentHost = this; }
 
 WebHost::~WebHost() {
   if (animationFrame_) emscripten_cancel_animation_frame(animationFrame_);
@@ -111,7 +105,8 @@ bool WebHost::start() {
   if (width < 64 || height < 64) width = 1280, height = 768;
   if (height > width) std::swap(width, height);
   height = std::min(height, width * 3 / 4);
-  window_ = engine::SdlWindow::open("dotgame", width, height, engine::SdlWindow::Sizing::Fixed);
+  const engine::AppIdentity identity = host::identity();
+  window_ = engine::SdlWindow::open(identity.name, width, height, engine::SdlWindow::Sizing::Fixed);
   std::unique_ptr<engine::RenderBackend> renderer;
   if (window_) renderer = engine::SdlRenderBackend::create(*window_, engine::SdlRenderBackend::Target::Window);
   if (!renderer) {
@@ -121,17 +116,11 @@ bool WebHost::start() {
   web_page_event("webgl", emscripten_get_now());
   engine::Backends table = backends(std::move(renderer));
   music_ = dynamic_cast<DeferredMusicAudioBackend*>(table.audio.get());
-  const engine::AppIdentity identity{"dotgame", DOTGAME_VERSION};
   engine_ = std::make_unique<engine::Engine>(std::move(table), identity);
-  engine::FileSystem& files = engine::FileSystem::instance();
-  files.setAssetRoot(kAssetRoot);
-  files.setWritableDir(kWritableDir);
   if (!web_assets_install(kAssetRoot, kOnDemandList)) ENGINE_LOGW(kTag, "no list of assets fetched on demand");
   char language[64] = {};
   web_language(language, sizeof language);
-  engine::Platform::setLocale(language);
-  // Opened now, so a damaged file is set aside before the game reads its first switch.
-  engine::KeyValueStore::instance();
+  host::prepare({kAssetRoot, kWritableDir, language});
 
   web_page_event("services", emscripten_get_now());
 
@@ -143,24 +132,17 @@ bool WebHost::start() {
     for (const std::string& path : engine::FileSystem::instance().searchPaths()) list += path + "/" + name + "\n";
     web_assets_ahead(list.c_str());
   });
-  dotgame_android_app_init(nullptr);
-  if (!engine::Application::instance()) {
-    ENGINE_LOGE(kTag, "the game's entry made no application");
-    return false;
-  }
-  if (!engine_->launch()) {
-    ENGINE_LOGE(kTag, "the game failed to launch");
-    return false;
-  }
+  if (!host::launch(*engine_, &dotgame_android_app_init, "the page's module")) return false;
   web_page_event("launched", emscripten_get_now());
   // After the first deal's pictures, before the spoken numbers the first frame asks for.
+  engine::FileSystem& files = engine::FileSystem::instance();
   if (std::optional<std::string> early = files.readText(kEarlyList, kEarlyListMaxBytes, "list of early files"))
     web_assets_ahead(early->c_str());
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
   web_watch_back();
   web_watch_input();
   emscripten_set_timeout([](void*) { web_assets_ahead("system-fonts/"); }, kFontAheadMs, nullptr);
-  lastFrame_ = emscripten_get_now() / 1000.0;
+  pacer_.restart(seconds());
   wake(kStart);
   return true;
 }
@@ -204,18 +186,18 @@ void WebHost::scheduleNext() {
   if (ended_) return logNext("end", kNever);
   // Woken during the frame (a download finished in it): that frame comes next.
   if (animationFrame_) return logNext("frame", 0);
-  const double idle = engine_->secondsUntilFrameNeeded();
-  if (idle < kShortestSleep) {
-    const bool paced = idle == 0 && engine_->movesOnlySlowly();
-    reasons_ |= paced ? kPaced : idle == 0 ? kMoving : kTimer;
-    requestFrame();
-    return logNext(paced ? "paced" : "frame", idle);
+  const host::FramePacer::Next next = pacer_.next(*engine_);
+  switch (next.kind) {
+    case host::FramePacer::Next::Kind::Frame:
+      reasons_ |= next.paced ? kPaced : next.seconds == 0 ? kMoving : kTimer;
+      requestFrame();
+      return logNext(next.paced ? "paced" : "frame", next.seconds);
+    // Asleep: nothing is drawn until a wake-up. A hidden tab or a stopped loop waits for its input.
+    case host::FramePacer::Next::Kind::Wait: return logNext("wait", kNever);
+    case host::FramePacer::Next::Kind::Sleep:
+      timer_ = emscripten_set_timeout(timerFired, next.seconds * 1000.0, this);
+      return logNext("sleep", next.seconds);
   }
-  // Asleep: nothing is drawn until a wake-up. A hidden tab or a stopped loop waits for its input.
-  sleptFor_ = idle;
-  if (!std::isfinite(idle)) return logNext("wait", kNever);
-  timer_ = emscripten_set_timeout(timerFired, idle * 1000.0, this);
-  logNext("sleep", idle);
 }
 
 void WebHost::logNext(const char* next, double wait) {
@@ -225,46 +207,24 @@ void WebHost::logNext(const char* next, double wait) {
 }
 
 void WebHost::frame() {
-  const double now = emscripten_get_now() / 1000.0;
+  const double now = seconds();
   if (log_.size() == kLoggedFrames) log_.pop_front();
   log_.push_back({frames_ + 1, now * 1000.0, reasons_, "frame", 0});
   reasons_ = 0;
-  double elapsed = now - lastFrame_;
-  if (sleptFor_ > 0) {
-    // After sleeping, the time slept passes first, in a step of its own before any input, up to
-    // one frame short of what the engine waited for (a late timer in a throttled tab skips
-    // nothing). Then this frame runs as any other: an action that it starts (the pulse the timer
-    // woke for, a touch's answer) must not be carried that far at once.
-    const double idle = std::min(elapsed, sleptFor_) - engine_->frameInterval();
-    sleptFor_ = 0;
-    if (idle > 0) {
-      engine_->frame(idle);
-      elapsed -= idle;
-    }
+  // The time slept passes before any input (a late timer in a throttled tab skips nothing).
+  const host::FramePacer::Steps steps = pacer_.begin(now, engine_->frameInterval());
+  if (steps.slept > 0) engine_->passIdleTime(steps.slept);
+  for (; backPending_ > 0; --backPending_) {
+    host::deliver(*engine_, engine::WindowEvent{engine::WindowEvent::Kind::Back});
   }
-  const double dt = std::clamp(elapsed, 0.0, kMaxFrameSeconds);
-  lastFrame_ = now;
-  for (; backPending_ > 0; --backPending_) engine_->keyReleased(engine::kKeyBack);
-  for (const engine::WindowEvent& event : window_->pollEvents()) {
-    switch (event.kind) {
-      case engine::WindowEvent::Kind::PointerDown: engine_->touch(engine::TouchPhase::Began, event.x, event.y); break;
-      case engine::WindowEvent::Kind::PointerMove: engine_->touch(engine::TouchPhase::Moved, event.x, event.y); break;
-      case engine::WindowEvent::Kind::PointerUp: engine_->touch(engine::TouchPhase::Ended, event.x, event.y); break;
-      case engine::WindowEvent::Kind::PointerCancel:
-        engine_->touch(engine::TouchPhase::Cancelled, event.x, event.y);
-        break;
-      case engine::WindowEvent::Kind::Back: engine_->keyReleased(engine::kKeyBack); break;
-      // The tab's visibility stands for minimising; a page cannot be closed from inside.
-      case engine::WindowEvent::Kind::Minimised:
-      case engine::WindowEvent::Kind::Restored:
-      case engine::WindowEvent::Kind::Close: break;
-    }
-  }
+  // The tab's visibility stands for minimising (visibilityChanged); a page cannot be closed
+  // from inside, so a Close from the canvas ends nothing.
+  host::deliver(*engine_, window_->pollEvents());
   if (frames_ % kAheadInterval == 0) web_assets_ahead(dotgame_upcoming_assets());
   if (music_) music_->startArrived();
   ++frames_;
   const double started = emscripten_get_now();
-  engine_->frame(dt);
+  engine_->frame(steps.frame);
   const double cost = emscripten_get_now() - started;
   frameCostSum_ += cost;
   frameCostMax_ = std::max(frameCostMax_, cost);
@@ -284,12 +244,9 @@ void WebHost::frame() {
 void WebHost::visibilityChanged(bool hidden) {
   if (hidden == hidden_ || !engine_) return;
   hidden_ = hidden;
-  if (hidden) {
-    engine_->enterBackground();
-  } else {
-    engine_->enterForeground();
-    lastFrame_ = emscripten_get_now() / 1000.0;  // the hidden time is not frame time
-  }
+  using Kind = engine::WindowEvent::Kind;
+  host::deliver(*engine_, engine::WindowEvent{hidden ? Kind::Minimised : Kind::Restored});
+  if (!hidden) pacer_.restart(seconds());  // the hidden time is not frame time
   // A hidden tab gets no animation frames: the event is consumed now, so the music stops now.
   engine_->frame(0);
   wake(kShown);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "host/FramePacer.h"
 
 namespace engine {
 class Engine;
@@ -84,15 +85,12 @@ class WebHost {
   std::unique_ptr<engine::SdlWindow> window_;
   std::unique_ptr<engine::Engine> engine_;
   DeferredMusicAudioBackend* music_ = nullptr;  // the engine's sound output, while it runs
-  double lastFrame_ = 0;  // seconds on the page's monotonic clock
+  host::FramePacer pacer_;  // seconds on the page's monotonic clock
   long animationFrame_ = 0;  // the pending request, or 0
   long timer_ = 0;           // the pending wake-up, or 0
   unsigned reasons_ = 0;      // why the pending animation frame was asked for
   double lastAnimationFrame_ = 0;  // ms: the time of the last animation frame that ran a frame
   std::deque<LoggedFrame> log_;
-  // While asleep: how long the engine said nothing needed a frame. The first frame after it
-  // passes the time slept, up to that, so the next scheduled call comes on time.
-  double sleptFor_ = 0;
   int backPending_ = 0;  // back gestures for the next frame
   bool ended_ = false;
   bool hidden_ = false;

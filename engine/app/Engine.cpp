@@ -1,5 +1,6 @@
 #include "engine/app/Engine.h"
 
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <limits>
@@ -210,8 +211,8 @@ void Engine::enterBackground() { impl_->platformEvents.push_back({PlatformEvent:
 void Engine::enterForeground() { impl_->platformEvents.push_back({PlatformEvent::Kind::Foreground}); }
 
 void Engine::frame(double dt) {
-  // The frame's one order. The clock, finished downloads and frame-start hooks come first so
-  // the services are up to date for everything after them. Then what the platform said, in the
+  // The frame's one order. The clock and finished downloads come first so the services are up
+  // to date for everything after them. Then what the platform said, in the
   // order it said it, so this frame's callbacks and actions already see what the user did and
   // a touch is never overtaken by a life-cycle event. Then the time-driven work, the scheduler
   // before the actions, so an action started by a callback moves in the same frame. Then a
@@ -225,7 +226,6 @@ void Engine::frame(double dt) {
   logSetTime(d.time);
   d.platform.clock->advance(dt);
   d.http.dispatchCompletions();
-  d.hooks.runFrameStartHooks(dt);
   d.consumePlatformEvents();
   if (!d.scenes.isFrameLoopRunning()) return;
   d.scheduler.update(dt);
@@ -234,6 +234,16 @@ void Engine::frame(double dt) {
   d.draw();
   Node::processDeferredRemovals();
   d.pool.drain();
+}
+
+void Engine::passIdleTime(double seconds) {
+  if (!ENGINE_CHECK(seconds >= 0 && std::isfinite(seconds), "passIdleTime(%g): time only runs forward", seconds)) return;
+  Impl& d = *impl_;
+  d.frameTime.advance(seconds);
+  d.time = d.frameTime.elapsed();
+  logSetTime(d.time);
+  d.platform.clock->advance(seconds);
+  if (d.scenes.isFrameLoopRunning()) d.scheduler.update(seconds);
 }
 
 void Engine::Impl::consumePlatformEvents() {

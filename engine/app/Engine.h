@@ -7,9 +7,10 @@
 // forwards to; destroying it takes the whole world down, so nothing of one run is seen by the
 // next. One Engine exists at a time.
 //
-// The host (desktop window or headless driver) makes the Engine, lets the game's entry
+// The host (desktop window, headless driver or page) makes the Engine, lets the game's entry
 // function create the Application, calls launch(), then queues input and life-cycle events and
-// steps frames. Main thread only.
+// steps frames; the start-up, the events and the frame times all hosts share are in host/.
+// Main thread only.
 #include <memory>
 #include <string>
 
@@ -84,14 +85,20 @@ class Engine {
   // frame. One finger (id 0), in window pixels, origin top left, y down, as a device reports them.
   void touch(TouchPhase phase, float xPixels, float yPixels);
   void keyReleased(int keyCode);
-  // Leaving the foreground cancels a touch that is down, then calls the application.
+  // Leaving the foreground cancels a touch that is down, where it last was, then calls the
+  // application.
   void enterBackground();
   void enterForeground();
 
   // Runs one frame, in the engine's written order, with `dt` seconds of frame time.
-  // While the frame loop is stopped only the frame-start hooks and life-cycle events run;
-  // nothing advances or draws, and touches are dropped.
+  // While the frame loop is stopped only the clocks, finished downloads and life-cycle events
+  // move on; nothing else advances or draws, and touches are dropped.
   void frame(double dt);
+  // Time in which no frame was needed (a host asleep until the next scheduled call) passes at
+  // once, before the frame that follows: frame time, the clocks and the scheduled calls' timers
+  // move on by `seconds`, no more than secondsUntilFrameNeeded said, so no call falls due in it.
+  // Nothing else happens: no frame is counted, no event consumed, nothing drawn.
+  void passIdleTime(double seconds);
 
   // How long the host may wait for input before another frame is needed, in seconds: 0 while
   // something moves (an action, a scene change, queued input), else until the next scheduled

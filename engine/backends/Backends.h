@@ -49,10 +49,10 @@ namespace backends {
 Backends headless(std::unique_ptr<RenderBackend> renderer, long long epochSeconds = 0);
 
 // A desktop machine: the renderer for `window` (see windowRenderer), the sound card (silent,
-// with one warning line and `degraded` set, when there is none), libcurl, the desktop web view
-// and the system clock. The window shows a plain white frame as soon as the renderer is made.
-// When no renderer can draw into the window the table is left empty, nothing else started.
-// The window must outlive the table's renderer.
+// with one warning line and `degraded` set, when there is none), libcurl (a finished transfer
+// wakes the window's wait), the desktop web view and the system clock. The window shows a plain
+// white frame as soon as the renderer is made. When no renderer can draw into the window the
+// table is left empty, nothing else started. The window must outlive the table.
 Backends desktop(SdlWindow& window, const AppIdentity& identity);
 
 // The renderer of a desktop window, chosen once at start-up: SDL's accelerated renderer where a

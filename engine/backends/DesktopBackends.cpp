@@ -10,6 +10,7 @@
 #include "engine/platform/Clock.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/SdlRenderBackend.h"
+#include "engine/render/SdlWindow.h"
 #include "engine/render/SurfaceRenderBackend.h"
 #include "engine/webview/DesktopWebViewBackend.h"
 
@@ -69,7 +70,9 @@ Backends desktop(SdlWindow& window, const AppIdentity& identity) {
     table.audio = std::make_unique<HeadlessAudioBackend>();
     table.degraded = true;
   }
-  table.http = std::make_unique<CurlHttpTransport>(HttpClientLimits{}, identity.name + "/" + identity.version);
+  // A finished transfer wakes the window, which sleeps while nothing moves.
+  table.http = std::make_unique<CurlHttpTransport>(HttpClientLimits{}, identity.name + "/" + identity.version,
+                                                   [&window] { window.wake(); });
   table.webView = std::make_unique<DesktopWebViewBackend>();
   table.clock = std::make_unique<SystemClock>();
   return table;

@@ -50,6 +50,7 @@ size_t receiveBody(char* data, size_t size, size_t count, void* user) {
 struct CurlHttpTransport::Impl {
   HttpClientLimits limits;
   std::string userAgent;
+  std::function<void()> finishedHook;  // set before the worker starts, never changed
   CURLM* multi = nullptr;
 
   // Shared with the worker, under `mutex`.
@@ -114,10 +115,14 @@ void CurlHttpTransport::Impl::finish(std::unique_ptr<Transfer> transfer, CURLcod
     result.errorMessage = "status " + std::to_string(result.statusCode);
   }
   result.succeeded = code == CURLE_OK && result.statusCode >= 200 && result.statusCode <= 299;
-  std::lock_guard<std::mutex> lock(mutex);
-  const bool dropped = cancelled.count(result.id) != 0;
-  forget(result.id);
-  if (!dropped) finished.push_back(std::move(transfer));
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    const bool dropped = cancelled.count(result.id) != 0;
+    forget(result.id);
+    if (dropped) return;
+    finished.push_back(std::move(transfer));
+  }
+  if (finishedHook) finishedHook();
 }
 
 // The worker: one multi handle drives every transfer at once; curl_multi_wakeup breaks the wait
@@ -181,11 +186,12 @@ void CurlHttpTransport::Impl::run() {
   while (!active.empty()) drop(active.begin());
 }
 
-CurlHttpTransport::CurlHttpTransport(HttpClientLimits limits, std::string userAgent)
+CurlHttpTransport::CurlHttpTransport(HttpClientLimits limits, std::string userAgent, std::function<void()> finished)
     : impl_(std::make_unique<Impl>()) {
   initCurlOnce();
   impl_->limits = limits;
   impl_->userAgent = std::move(userAgent);
+  impl_->finishedHook = std::move(finished);
   impl_->multi = curl_multi_init();
   if (!impl_->multi) ENGINE_LOGE(kTag, "cannot create a transfer handle; every request will fail");
 }
@@ -210,8 +216,11 @@ void CurlHttpTransport::start(uint64_t id, const std::string& url) {
   transfer->maxBody = d.limits.maxBodyBytes;
   if (!d.multi) {
     transfer->result.errorMessage = "no transfer handle";
-    std::lock_guard<std::mutex> lock(d.mutex);
-    d.finished.push_back(std::move(transfer));
+    {
+      std::lock_guard<std::mutex> lock(d.mutex);
+      d.finished.push_back(std::move(transfer));
+    }
+    if (d.finishedHook) d.finishedHook();
     return;
   }
   {

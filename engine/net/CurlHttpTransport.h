@@ -2,6 +2,7 @@
 // The real transport: libcurl on one worker thread of its own, started with the first request.
 // Outside addresses are untrusted: only http and https, also across redirects, with bounded
 // redirects, time and body size. Every function but interruptWaits is main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,8 +19,11 @@ struct HttpClientLimits {
 
 class CurlHttpTransport : public HttpTransport {
  public:
-  // `userAgent` is sent with every request ("name/version" of the game).
-  explicit CurlHttpTransport(HttpClientLimits limits = {}, std::string userAgent = "engine");
+  // `userAgent` is sent with every request ("name/version" of the game). `finished`, when set,
+  // is called on the worker each time a transfer's result is ready to collect: a host asleep
+  // between frames wakes for the frame that delivers it.
+  explicit CurlHttpTransport(HttpClientLimits limits = {}, std::string userAgent = "engine",
+                             std::function<void()> finished = {});
   // Aborts every transfer under way without waiting for the server; returns within a fraction
   // of a second.
   ~CurlHttpTransport() override;

@@ -37,12 +37,4 @@ int64_t Platform::calendarSeconds() { return PlatformState::instance().clock->ca
 
 int64_t Platform::wallClockMicros() { return PlatformState::instance().clock->wallClockMicros(); }
 
-void Platform::useFrameClock(int64_t epochSeconds) {
-  PlatformState::instance().clock = std::make_unique<FrameClock>(epochSeconds);
-}
-
-void Platform::useSystemClock() { PlatformState::instance().clock = std::make_unique<SystemClock>(); }
-
-void Platform::advanceClock(double seconds) { PlatformState::instance().clock->advance(seconds); }
-
 }  // namespace engine

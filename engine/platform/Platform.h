@@ -1,8 +1,8 @@
 #pragma once
 // What the game asks of the device beyond the engine: its language and the clocks, both
-// belonging to the running engine. Headless runs (and tests) use a FrameClock: the clocks then
-// start at a given epoch and advance with frame time only, so a scripted session means the same
-// on every machine. Main thread only.
+// belonging to the running engine, whose backends bring the clock (Backends::clock). Headless
+// runs (and tests) use a FrameClock: the clocks then start at a given epoch and advance with
+// frame time only, so a scripted session means the same on every machine. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,11 +22,6 @@ class Platform {
   // (what gettimeofday() gives), from the running engine's clock.
   static int64_t calendarSeconds();
   static int64_t wallClockMicros();
-  // Replace the running engine's clock: a FrameClock starting at `epochSeconds`, or the system's.
-  static void useFrameClock(int64_t epochSeconds);
-  static void useSystemClock();
-  // Moves the running engine's clock on by `seconds` (the engine does it every frame).
-  static void advanceClock(double seconds);
 };
 
 // The device's state for one run; the engine owns it.

@@ -130,10 +130,8 @@ std::vector<WindowEvent> SdlWindow::pollEvents() {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
           events.push_back(out);
         } else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised_) {
-          if (pointerDown_) {
-            pointerDown_ = false;
-            events.push_back({WindowEvent::Kind::PointerCancel, -1, -1});
-          }
+          // The finger is gone; the engine cancels it where it last was when the app leaves.
+          pointerDown_ = false;
           minimised_ = true;
           events.push_back({WindowEvent::Kind::Minimised});
         } else if ((event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_SHOWN ||

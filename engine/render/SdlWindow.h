@@ -48,8 +48,8 @@ class SdlWindow {
   void setFullscreen(bool on);
 
   // Drains SDL's queue. F11 toggles full screen here and yields nothing; a press of the left
-  // button and moves while it is held become one finger. Minimising while the finger is down
-  // cancels it first.
+  // button and moves while it is held become one finger. Minimising lets go of the finger (the
+  // engine cancels it on leaving the foreground): no release follows.
   std::vector<WindowEvent> pollEvents();
   // Returns when an event is queued (true) or after `seconds` (false), whichever comes first;
   // the event stays queued for pollEvents. Infinite seconds: until an event.

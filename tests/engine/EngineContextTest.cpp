@@ -66,9 +66,12 @@ TEST_F(EngineContextTest, ASecondEngineSeesNothingOfTheFirst) {
   engine::FileSystem::instance().addSearchPath("medium");
   engine::Platform::setLocale("ru_RU.UTF-8");
   engine::KeyValueStore::instance().setInt("key_setting_language", 1);
-  int posts = 0, hookCalls = 0;
+  int posts = 0, sectionWrites = 0;
   engine::NotificationHub::instance().addObserver(&posts, "ping", [&](engine::RefCounted*) { ++posts; });
-  engine::addFrameStartHook([&](double) { ++hookCalls; });
+  engine::HookRegistry::instance().setStateSection("extra", [&](engine::JsonWriter& writer) {
+    ++sectionWrites;
+    writer.Null();
+  });
   auto slotObject = std::make_shared<int>(7);
   std::weak_ptr<int> slotWatch = slotObject;
   first->runSlot(&posts) = std::move(slotObject);
@@ -82,17 +85,17 @@ TEST_F(EngineContextTest, ASecondEngineSeesNothingOfTheFirst) {
   engine::AudioEngine::instance().playEffect("missing.mp3");
   engine::HttpClient::shared().send({"http://pictures.test/icon.png", engine::HttpMethod::Get, "img.png", {}});
   first->frame(1.0 / 60);
-  ASSERT_EQ(hookCalls, 1);
   ASSERT_NE(state(*first), freshState);
+  ASSERT_EQ(sectionWrites, 1);
   first.reset();
   EXPECT_TRUE(slotWatch.expired()) << "what the game kept for the run goes with it";
 
   auto second = start();
-  EXPECT_EQ(state(*second), freshState) << "frames, time, scene, log, store, audio, http, web views, textures";
+  EXPECT_EQ(state(*second), freshState) << "frames, time, scene, log, store, audio, http, web views, textures, sections";
   second->frame(1.0 / 60);
   engine::NotificationHub::instance().post("ping");
   EXPECT_EQ(posts, 0);
-  EXPECT_EQ(hookCalls, 1);
+  EXPECT_EQ(sectionWrites, 1);
   EXPECT_EQ(second->runSlot(&posts), nullptr);
   EXPECT_TRUE(engine::FileSystem::instance().searchPaths().empty());
   EXPECT_EQ(engine::Platform::deviceLanguage(), freshLanguage);
@@ -103,26 +106,6 @@ TEST_F(EngineContextTest, ASecondEngineSeesNothingOfTheFirst) {
   assets_.install();
   EXPECT_EQ(engine::BitmapLabel::create("1", "missing.fnt"), nullptr);
   EXPECT_EQ(fontLines(), 1) << "the font cache is the run's: the broken font is read and reported again";
-}
-
-// A frame-start hook removed by an earlier hook of the same pass does not run in it (it may
-// belong to an object that is gone); one added during a pass runs from the next frame on.
-TEST_F(EngineContextTest, FrameStartHooksRemovedDuringAPassDoNotRun) {
-  auto run = start();
-  std::vector<std::string> calls;
-  int second = 0, added = 0;
-  engine::addFrameStartHook([&](double) {
-    calls.push_back("first");
-    if (second != 0) {
-      engine::removeFrameStartHook(second);
-      second = 0;
-    }
-    if (added == 0) added = engine::addFrameStartHook([&](double) { calls.push_back("added"); });
-  });
-  second = engine::addFrameStartHook([&](double) { calls.push_back("second"); });
-  run->frame(1.0 / 60);
-  run->frame(1.0 / 60);
-  EXPECT_EQ(calls, (std::vector<std::string>{"first", "first", "added"}));
 }
 
 // Each run has a log of its own: what it sets and writes stays with it, and the next run starts

@@ -239,14 +239,13 @@ TEST_F(StateTest, TheStateFileIsValidUtf8WhateverItsStringsHold) {
       {"\xF4\x90\x80\x80", bad + bad + bad + bad},  // past U+10FFFF
       {"\x80x", bad + "x"},
   };
-  engine::setStateSection("strings", [&](engine::JsonWriter& writer) {
+  engine::HookRegistry::instance().setStateSection("strings", [&](engine::JsonWriter& writer) {
     writer.StartArray();
     for (const Case& c : cases) writer.String(c.in.data(), static_cast<rapidjson::SizeType>(c.in.size()));
     writer.EndArray();
   });
   const std::string path = assets.root() + "/state.json";
   ASSERT_TRUE(engine->writeStateFile(path));
-  engine::removeStateSection("strings");
   std::ifstream in(path, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   rapidjson::Document doc;

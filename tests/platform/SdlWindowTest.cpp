@@ -64,8 +64,9 @@ TEST_F(SdlWindowTest, TurnsTheMouseAndKeysIntoOneFingerAndTheBackKey) {
   pushKey(SDL_KEYDOWN, SDLK_ESCAPE);  // the back key acts on release
   pushKey(SDL_KEYUP, SDLK_ESCAPE);
   pushMouse(SDL_MOUSEBUTTONDOWN, 3, 4);
-  pushWindow(SDL_WINDOWEVENT_MINIMIZED);
+  pushWindow(SDL_WINDOWEVENT_MINIMIZED);  // lets go of the finger: the engine cancels it
   pushWindow(SDL_WINDOWEVENT_RESTORED);
+  pushMouse(SDL_MOUSEBUTTONUP, 5, 6);  // the finger minimising let go of: nothing
   pushWindow(SDL_WINDOWEVENT_CLOSE);
   const std::vector<WindowEvent> events = window_->pollEvents();
   struct Expected {
@@ -75,9 +76,8 @@ TEST_F(SdlWindowTest, TurnsTheMouseAndKeysIntoOneFingerAndTheBackKey) {
   const Expected expected[] = {
       {WindowEvent::Kind::PointerDown, 10, 5}, {WindowEvent::Kind::PointerMove, 12, 6},
       {WindowEvent::Kind::PointerUp, 13, 7},   {WindowEvent::Kind::Back, 0, 0},
-      {WindowEvent::Kind::PointerDown, 3, 4},  {WindowEvent::Kind::PointerCancel, -1, -1},
-      {WindowEvent::Kind::Minimised, 0, 0},    {WindowEvent::Kind::Restored, 0, 0},
-      {WindowEvent::Kind::Close, 0, 0},
+      {WindowEvent::Kind::PointerDown, 3, 4},  {WindowEvent::Kind::Minimised, 0, 0},
+      {WindowEvent::Kind::Restored, 0, 0},     {WindowEvent::Kind::Close, 0, 0},
   };
   ASSERT_EQ(events.size(), std::size(expected));
   for (size_t i = 0; i < events.size(); ++i) {

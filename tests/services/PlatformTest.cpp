@@ -8,6 +8,8 @@
 #include <rapidjson/document.h>
 
 #include "engine/app/Engine.h"
+#include "engine/backends/Backends.h"
+#include "engine/platform/Clock.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
@@ -63,31 +65,36 @@ TEST_F(PlatformTest, DeviceLanguageComesFromTheFirstLocaleThatIsSet) {
   }
 }
 
+// The clock comes with the backends: the machine's (a window's run), which frames do not move,
+// or a FrameClock, which only frames move, without drift and never backwards.
 TEST_F(PlatformTest, FrameClockAdvancesOnlyWithFrameTime) {
-  Platform::useSystemClock();
+  engine_.reset();
+  engine::Backends desktopLike = engine::backends::headless(nullptr);
+  desktopLike.clock = std::make_unique<engine::SystemClock>();
+  engine_ = std::make_unique<engine::Engine>(std::move(desktopLike));
   std::time_t before = std::time(nullptr);
   EXPECT_GE(Platform::calendarSeconds(), before);
   EXPECT_LE(Platform::calendarSeconds(), before + 2);
   EXPECT_NEAR(static_cast<double>(Platform::wallClockMicros()) / 1e6, static_cast<double>(before), 2.0);
+  engine_->frame(100);  // no effect on the system clock
+  EXPECT_LE(Platform::calendarSeconds(), std::time(nullptr) + 1);
 
-  Platform::useFrameClock(1700000000);
+  engine_.reset();
+  engine_ = std::make_unique<engine::Engine>(engine::backends::headless(nullptr, 1700000000));
   EXPECT_EQ(Platform::calendarSeconds(), 1700000000);
   EXPECT_EQ(Platform::wallClockMicros(), 1700000000LL * 1000000);
-  for (int i = 0; i < 59; ++i) Platform::advanceClock(1.0 / 60);
+  for (int i = 0; i < 59; ++i) engine_->frame(1.0 / 60);
   EXPECT_EQ(Platform::calendarSeconds(), 1700000000) << "59 frames are not yet a second";
-  Platform::advanceClock(1.0 / 60);
+  engine_->frame(1.0 / 60);
   EXPECT_EQ(Platform::calendarSeconds(), 1700000001);
   EXPECT_NEAR(static_cast<double>(Platform::wallClockMicros() - 1700000000LL * 1000000), 1e6, 1.0)
       << "1/60 s steps add up without drift";
 
+  engine::FrameClock clock(0);
   engine::logSetEchoToStderr(false);
-  Platform::advanceClock(-5);  // misuse: refused
+  clock.advance(-5);  // misuse: refused
   engine::logSetEchoToStderr(true);
-  EXPECT_EQ(Platform::calendarSeconds(), 1700000001);
-
-  Platform::useSystemClock();
-  Platform::advanceClock(100);  // no effect on the system clock
-  EXPECT_LE(Platform::calendarSeconds(), std::time(nullptr) + 1);
+  EXPECT_EQ(clock.calendarSeconds(), 0);
 }
 
 // The headless engine's clocks start at its epoch and are derived from the frames run, so whole
