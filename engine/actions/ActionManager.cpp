@@ -74,8 +74,7 @@ void ActionManager::update(double dt) {
     if (entry->removed || !entry->target->isRunning()) continue;
     Node* target = entry->target;
     // An action's call-back may remove the node; it stays allocated until the frame ends.
-    target->retain();
-    target->autorelease();
+    target->keepUntilFrameEnds();
     const RefVector<Action> actions = entry->actions;  // kept for the walk
     for (Action* action : actions) {
       if (entry->removed) break;

@@ -7,9 +7,7 @@
 namespace engine {
 
 CallbackAction* CallbackAction::create(std::function<void()> callback) {
-  auto* action = new (std::nothrow) CallbackAction(std::move(callback));
-  if (action) action->autorelease();
-  return action;
+  return autoreleasedIfInitialised(new (std::nothrow) CallbackAction(std::move(callback)));
 }
 
 void CallbackAction::update(float progress) {

@@ -5,9 +5,7 @@
 namespace engine {
 
 Delay* Delay::create(float duration) {
-  auto* action = new (std::nothrow) Delay(duration);
-  if (action) action->autorelease();
-  return action;
+  return autoreleasedIfInitialised(new (std::nothrow) Delay(duration));
 }
 
 }  // namespace engine

@@ -8,9 +8,7 @@
 namespace engine {
 
 FadeIn* FadeIn::create(float duration) {
-  auto* action = new (std::nothrow) FadeIn(duration);
-  if (action) action->autorelease();
-  return action;
+  return autoreleasedIfInitialised(new (std::nothrow) FadeIn(duration));
 }
 
 void FadeIn::onStart() { target_->setOpacity(0); }

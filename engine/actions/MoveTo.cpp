@@ -7,9 +7,7 @@
 namespace engine {
 
 MoveTo* MoveTo::create(float duration, Vec2 position) {
-  auto* action = new (std::nothrow) MoveTo(duration, position);
-  if (action) action->autorelease();
-  return action;
+  return autoreleasedIfInitialised(new (std::nothrow) MoveTo(duration, position));
 }
 
 void MoveTo::onStart() { start_ = target_->position(); }

@@ -9,9 +9,7 @@ namespace engine {
 ScaleBy* ScaleBy::create(float duration, float factor) { return create(duration, factor, factor); }
 
 ScaleBy* ScaleBy::create(float duration, float factorX, float factorY) {
-  auto* action = new (std::nothrow) ScaleBy(duration, factorX, factorY);
-  if (action) action->autorelease();
-  return action;
+  return autoreleasedIfInitialised(new (std::nothrow) ScaleBy(duration, factorX, factorY));
 }
 
 ScaleBy* ScaleBy::reverse() const {

@@ -9,9 +9,7 @@ namespace engine {
 ScaleTo* ScaleTo::create(float duration, float scale) { return create(duration, scale, scale); }
 
 ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY) {
-  auto* action = new (std::nothrow) ScaleTo(duration, scaleX, scaleY);
-  if (action) action->autorelease();
-  return action;
+  return autoreleasedIfInitialised(new (std::nothrow) ScaleTo(duration, scaleX, scaleY));
 }
 
 void ScaleTo::onStart() {

@@ -9,9 +9,7 @@ namespace engine {
 Sequence* Sequence::create(std::initializer_list<Action*> actions) { return create(std::vector<Action*>(actions)); }
 
 Sequence* Sequence::create(const std::vector<Action*>& actions) {
-  auto* sequence = new (std::nothrow) Sequence(actions);
-  if (sequence) sequence->autorelease();
-  return sequence;
+  return autoreleasedIfInitialised(new (std::nothrow) Sequence(actions));
 }
 
 Sequence::Sequence(const std::vector<Action*>& actions) : Action(0) {

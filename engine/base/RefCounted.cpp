@@ -22,4 +22,9 @@ RefCounted* RefCounted::autorelease() {
   return this;
 }
 
+void RefCounted::keepUntilFrameEnds() {
+  retain();
+  autorelease();
+}
+
 }  // namespace engine

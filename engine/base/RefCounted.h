@@ -22,6 +22,9 @@ class RefCounted {
   // Hands one reference to the current auto-release pool, which releases it when drained
   // (at the end of the frame). Returns this for chaining.
   RefCounted* autorelease();
+  // Keeps the object allocated until the frame ends, whatever a callback run meanwhile releases
+  // (a retain that the auto-release pool gives back).
+  void keepUntilFrameEnds();
 
   int referenceCount() const { return referenceCount_; }
 
@@ -46,6 +49,12 @@ T* autoreleasedIfInitialised(T* object, Init&& init) {
   // creator's reference is the only one, so this destroys it.
   if (object != nullptr) static_cast<RefCounted*>(object)->release();
   return nullptr;
+}
+
+// The same for a kind whose constructor is its whole initialisation.
+template <class T>
+T* autoreleasedIfInitialised(T* object) {
+  return autoreleasedIfInitialised(object, [](T&) { return true; });
 }
 
 }  // namespace engine

@@ -96,10 +96,9 @@ void EventDispatcher::touchBegan(Scene* scene, Vec2 location) {
     if (!touch_ || !touchListeners_.contains(l) || !l->onBegan) continue;
     Node* node = l->node();
     if (!node->isRunning()) continue;
-    node->retain();
+    node->keepUntilFrameEnds();
     TouchEvent event(node);
     bool claimed = l->onBegan(touch_.get(), &event);
-    node->autorelease();
     if (claimed && touchListeners_.contains(l)) {
       claimers_.pushBack(l);
       if (l->swallowsTouches()) break;
@@ -128,11 +127,10 @@ void EventDispatcher::deliver(Scene* scene, Phase phase, Vec2 location) {
     if (!node || !node->isRunning()) continue;
     const auto& callback = phase == Phase::Moved ? l->onMoved : phase == Phase::Ended ? l->onEnded : l->onCancelled;
     if (!callback) continue;
-    node->retain();
+    node->keepUntilFrameEnds();
     TouchEvent event(node);
     auto call = callback;  // the callback may replace itself
     call(touch.get(), &event);
-    node->autorelease();
   }
   if (phase != Phase::Moved && touch_ == touch) {
     claimers_.clear();
@@ -146,10 +144,9 @@ void EventDispatcher::keyReleased(Scene* scene, int keyCode) {
     if (!keyListeners_.contains(l) || !l->onReleased) continue;
     Node* node = l->node();
     if (!node->isRunning()) continue;
-    node->retain();
+    node->keepUntilFrameEnds();
     auto call = l->onReleased;
     call(keyCode, node);
-    node->autorelease();
   }
 }
 

@@ -5,9 +5,7 @@
 namespace engine {
 
 KeyListener* KeyListener::create() {
-  auto* listener = new (std::nothrow) KeyListener();
-  if (listener) listener->autorelease();
-  return listener;
+  return autoreleasedIfInitialised(new (std::nothrow) KeyListener());
 }
 
 }  // namespace engine

@@ -5,9 +5,7 @@
 namespace engine {
 
 Touch* Touch::create(int id, Vec2 location) {
-  auto* touch = new (std::nothrow) Touch(id, location);
-  if (touch) touch->autorelease();
-  return touch;
+  return autoreleasedIfInitialised(new (std::nothrow) Touch(id, location));
 }
 
 }  // namespace engine

@@ -5,9 +5,7 @@
 namespace engine {
 
 TouchListener* TouchListener::create() {
-  auto* listener = new (std::nothrow) TouchListener();
-  if (listener) listener->autorelease();
-  return listener;
+  return autoreleasedIfInitialised(new (std::nothrow) TouchListener());
 }
 
 }  // namespace engine

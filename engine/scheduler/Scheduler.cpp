@@ -77,8 +77,7 @@ void Scheduler::update(double dt) {
     std::string key = entry->key;
     if (last) unschedule(target, key);
     // The node may be released by its own callback; keep it until the frame ends.
-    target->retain();
-    target->autorelease();
+    target->keepUntilFrameEnds();
     // Copy: the callback may replace its own entry, which destroys the stored function.
     std::function<void(float)> callback = entry->callback;
     callback(elapsed);

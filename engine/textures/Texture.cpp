@@ -22,14 +22,13 @@ Texture* Texture::create(RenderBackend& backend, Image image, const std::string&
     ENGINE_LOGE("texture", "the renderer refused %s (%dx%d)", label, width, height);
     return nullptr;
   }
-  auto* texture = new (std::nothrow) Texture();
-  if (!texture) return nullptr;
-  texture->backend_ = std::move(uploaded);
-  texture->width_ = logicalWidth > 0 ? logicalWidth : width;
-  texture->height_ = logicalHeight > 0 ? logicalHeight : height;
-  texture->path_ = path;
-  texture->autorelease();
-  return texture;
+  return autoreleasedIfInitialised(new (std::nothrow) Texture(), [&](Texture& texture) {
+    texture.backend_ = std::move(uploaded);
+    texture.width_ = logicalWidth > 0 ? logicalWidth : width;
+    texture.height_ = logicalHeight > 0 ? logicalHeight : height;
+    texture.path_ = path;
+    return true;
+  });
 }
 
 Texture::~Texture() = default;
