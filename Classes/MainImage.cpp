@@ -56,7 +56,7 @@ void MainImage::playObjectSoundWithName() {
 void MainImage::writeStateFields(engine::JsonWriter& writer) const {
   Sprite::writeStateFields(writer);
   writer.Key("soundName");
-  writer.String(soundName.c_str(), static_cast<rapidjson::SizeType>(soundName.size()));
+  writer.String(soundName.c_str(), soundName.size());
   writer.Key("tappable");
   writer.Bool(listening);
 }

@@ -260,16 +260,14 @@ void WebHost::backPressed() {
 
 std::string WebHost::state() {
   if (!engine_) return "null";
-  rapidjson::StringBuffer buffer;
-  engine::JsonWriter writer(buffer);
+  engine::JsonWriter writer;
   engine_->writeState(writer);
-  return buffer.GetString();
+  return writer.text().data();
 }
 
 std::string WebHost::frameLog() const {
   static constexpr const char* kNames[] = {"start", "moving", "paced", "timer", "input", "file", "download", "back", "shown", "other"};
-  rapidjson::StringBuffer buffer;
-  engine::JsonWriter writer(buffer);
+  engine::JsonWriter writer;
   writer.StartArray();
   for (const LoggedFrame& entry : log_) {
     writer.StartObject();
@@ -294,7 +292,7 @@ std::string WebHost::frameLog() const {
     writer.EndObject();
   }
   writer.EndArray();
-  return buffer.GetString();
+  return writer.text().data();
 }
 
 std::string WebHost::takeFrameCosts() {

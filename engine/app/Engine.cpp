@@ -373,11 +373,10 @@ void Engine::writeState(JsonWriter& writer) {
 }
 
 bool Engine::writeStateFile(const std::string& path) {
-  rapidjson::StringBuffer buffer;
-  JsonWriter writer(buffer);
+  JsonWriter writer;
   writeState(writer);
   // Outside strings the dump is ASCII, so repairing the bytes keeps it JSON.
-  const std::string text = validUtf8(std::string_view(buffer.GetString(), buffer.GetSize()));
+  const std::string text = validUtf8(writer.text());
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
     ENGINE_LOGE("engine", "cannot write the state file %s", path.c_str());

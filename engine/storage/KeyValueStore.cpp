@@ -435,12 +435,12 @@ void KeyValueStore::writeState(JsonWriter& writer) const {
                                kMaxStateTextBytes);
     };
     const std::string key = text(0);
-    writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+    writer.Key(key.data(), key.size());
     if (sqlite3_column_type(list, 1) == SQLITE_INTEGER) {
       writer.Int64(sqlite3_column_int64(list, 1));
     } else {
       const std::string value = text(1);
-      writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+      writer.String(value.data(), value.size());
     }
   }
   if (list) sqlite3_reset(list);

@@ -39,10 +39,9 @@ class EngineContextTest : public ::testing::Test {
     return made;
   }
   static std::string state(engine::Engine& engine) {
-    rapidjson::StringBuffer buffer;
-    engine::JsonWriter writer(buffer);
+    engine::JsonWriter writer;
     engine.writeState(writer);
-    return buffer.GetString();
+    return writer.text().data();
   }
   static int fontLines() {
     int count = 0;

@@ -66,11 +66,10 @@ class StateTest : public ::testing::Test {
   void TearDown() override { engine.reset(); }
 
   rapidjson::Document state() {
-    rapidjson::StringBuffer buffer;
-    engine::JsonWriter writer(buffer);
+    engine::JsonWriter writer;
     engine->writeState(writer);
     rapidjson::Document doc;
-    doc.Parse(buffer.GetString());
+    doc.Parse(writer.text().data());
     EXPECT_FALSE(doc.HasParseError());
     return doc;
   }

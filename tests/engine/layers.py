@@ -3,7 +3,7 @@
 may include headers from its own place or below, never above. The node kinds and their services
 (scene, actions, events, scheduler, web view) share one place: a node runs actions, listens for
 touches and schedules callbacks, and each of those holds nodes. Also checked: the engine includes
-nothing of the game, and the node header reaches no RapidJSON header.
+nothing of the game, and no header of the engine includes RapidJSON (its sources may).
 
 usage: layers.py SOURCE_ROOT | layers.py --self-test"""
 import os
@@ -57,6 +57,8 @@ def check(root):
             continue
         for number, kind, target in includes(path):
             if kind == "<":
+                if path.endswith(".h") and target.startswith("rapidjson/"):
+                    faults.append(f"{relative}:{number}: a header of the engine includes RapidJSON ({target})")
                 continue
             if not target.startswith("engine/"):
                 faults.append(f"{relative}:{number}: includes \"{target}\", which is not the engine's")
@@ -66,20 +68,6 @@ def check(root):
                 faults.append(f"{relative}:{number}: includes {target} from a folder with no place")
             elif PLACE[used] > PLACE[folder]:
                 faults.append(f"{relative}:{number}: engine/{folder} includes {target}, which sits above it")
-
-    # Every header the node header reaches, followed through the engine's own headers.
-    seen, queue, reached = set(), ["engine/scene/Node.h"], []
-    while queue:
-        header = queue.pop()
-        if header in seen:
-            continue
-        seen.add(header)
-        for _, kind, target in includes(os.path.join(root, header)):
-            if "rapidjson" in target:
-                reached.append(f"{header} includes {target}")
-            elif kind == '"' and target.startswith("engine/"):
-                queue.append(target)
-    faults += [f"engine/scene/Node.h reaches RapidJSON: {line}" for line in reached]
 
     return files, faults
 
@@ -92,13 +80,14 @@ def self_test():
         "engine/math/Up.h": '#include "engine/app/Engine.h"\n',
         "engine/scene/Node.h": '#include "engine/base/Writer.h"\n#include "engine/events/Listener.h"\n',
         "engine/base/Writer.h": '#include <rapidjson/writer.h>\n',
+        "engine/base/Writer.cpp": '#include <rapidjson/writer.h>\n',
         "engine/events/Listener.h": '#include "engine/scene/Node.h"\n',
         "engine/audio/Game.cpp": '#include "GameLayer.h"\n',
         "engine/stray/New.h": '',
         "engine/app/Engine.h": '#include "engine/scene/Node.h"\n',
     }
     expected = ["engine/math/Up.h:1", "engine/audio/Game.cpp:1", "engine/stray has no place",
-                "reaches RapidJSON: engine/base/Writer.h"]
+                "engine/base/Writer.h:1: a header of the engine includes RapidJSON"]
     with tempfile.TemporaryDirectory() as root:
         for name, text in tree.items():
             os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)

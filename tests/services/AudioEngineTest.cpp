@@ -80,11 +80,10 @@ TEST_F(AudioEngineTest, JournalOfAPlayedAMissingAndACorruptFile) {
   EXPECT_FALSE(journal[3].ok);
   EXPECT_STREQ(journal[5].operation, "stopAllEffects");
 
-  rapidjson::StringBuffer buffer;
-  engine::JsonWriter writer(buffer);
+  engine::JsonWriter writer;
   audio.writeState(writer);
   rapidjson::Document state;
-  state.Parse(buffer.GetString());
+  state.Parse(writer.text().data());
   ASSERT_TRUE(state.IsObject());
   EXPECT_STREQ(state["backend"].GetString(), "headless");
   const auto& played = state["journal"][1];
@@ -122,11 +121,10 @@ TEST_F(AudioEngineTest, MusicFlagsFollowPlayPauseResumeAndStop) {
   audio.stopMusic(true);
   EXPECT_EQ(audio.musicFile(), "");
 
-  rapidjson::StringBuffer buffer;
-  engine::JsonWriter writer(buffer);
+  engine::JsonWriter writer;
   audio.writeState(writer);
   rapidjson::Document state;
-  state.Parse(buffer.GetString());
+  state.Parse(writer.text().data());
   EXPECT_FALSE(state["music"]["playing"].GetBool());
   EXPECT_NEAR(state["music"]["volume"].GetDouble(), 0.2, 1e-6);
   EXPECT_EQ(state["journal"].Size(), 9u);

@@ -347,11 +347,10 @@ TEST_F(HttpClientTest, CompletionMaySendAgainAndStateListsEveryRequest) {
                          [&](HttpClient&, const HttpResponse&) { second = true; }});
                }});
   ASSERT_TRUE(pumpUntil(client, [&] { return second; }));
-  rapidjson::StringBuffer buffer;
-  engine::JsonWriter writer(buffer);
+  engine::JsonWriter writer;
   client.writeState(writer);
   rapidjson::Document state;
-  state.Parse(buffer.GetString());
+  state.Parse(writer.text().data());
   ASSERT_TRUE(state.IsArray());
   ASSERT_EQ(state.Size(), 2u);
   EXPECT_STREQ(state[0]["tag"].GetString(), "first");

@@ -35,11 +35,10 @@ class QuietWebViews final : public engine::WebViewBackend {
 
 // The state section `name` as the dump writes it.
 std::string section(engine::Engine& engine, const char* name) {
-  rapidjson::StringBuffer buffer;
-  engine::JsonWriter writer(buffer);
+  engine::JsonWriter writer;
   engine.writeState(writer);
   rapidjson::Document state;
-  state.Parse(buffer.GetString(), buffer.GetSize());
+  state.Parse(writer.text().data(), writer.text().size());
   EXPECT_TRUE(state.IsObject() && state.HasMember(name)) << name;
   if (!state.IsObject() || !state.HasMember(name)) return "";
   rapidjson::StringBuffer out;

@@ -97,11 +97,10 @@ TEST_F(KeyValueStoreTest, StateListsEveryKeyWithItsValue) {
   store.setString("key_shuffle_array", "5,9");
   // A value no game writes (a file changed by something else) is shown only in part.
   store.setString("long", std::string(1 << 20, 'v'));
-  rapidjson::StringBuffer buffer;
-  engine::JsonWriter writer(buffer);
+  engine::JsonWriter writer;
   store.writeState(writer);
   rapidjson::Document state;
-  state.Parse(buffer.GetString());
+  state.Parse(writer.text().data());
   ASSERT_TRUE(state.IsObject());
   EXPECT_EQ(state.MemberCount(), 4u);
   EXPECT_EQ(std::string(state["long"].GetString()), std::string(4093, 'v') + "...");

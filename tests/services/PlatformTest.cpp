@@ -118,11 +118,10 @@ TEST_F(PlatformTest, HeadlessEngineDrivesTheClockFromItsFrames) {
   EXPECT_EQ(Platform::wallClockMicros(), 1004500000);
 
   engine::KeyValueStore::instance().setInt("key_setting_language", 1);
-  rapidjson::StringBuffer buffer;
-  engine::JsonWriter writer(buffer);
+  engine::JsonWriter writer;
   engine_->writeState(writer);
   rapidjson::Document state;
-  state.Parse(buffer.GetString());
+  state.Parse(writer.text().data());
   ASSERT_TRUE(state.IsObject());
   EXPECT_EQ(state["store"]["key_setting_language"].GetInt(), 1);
   EXPECT_STREQ(state["audio"]["backend"].GetString(), "headless");

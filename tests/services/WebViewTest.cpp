@@ -68,11 +68,10 @@ TEST_F(WebViewTest, LoadsOnlyWebAddressesAndListsLiveViews) {
   EXPECT_EQ(loads->loads()[0].url, "https://example.org/games?lang=en");
   EXPECT_EQ(loads->loads()[0].viewId, view->viewId());
 
-  rapidjson::StringBuffer buffer;
-  engine::JsonWriter writer(buffer);
+  engine::JsonWriter writer;
   WebView::writeViewsState(writer);
   rapidjson::Document state;
-  state.Parse(buffer.GetString());
+  state.Parse(writer.text().data());
   ASSERT_TRUE(state.IsArray());
   ASSERT_EQ(state.Size(), 1u);
   EXPECT_STREQ(state[0]["url"].GetString(), "HTTP://example.org/");
