@@ -6,7 +6,6 @@
 // the transport until the client collects them at the start of a frame. Main thread only.
 #include <memory>
 
-#include "engine/net/CurlHttpTransport.h"
 #include "engine/net/HttpTransport.h"
 
 namespace web {

@@ -11,6 +11,7 @@
 #include "engine/app/SceneManager.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/audio/HeadlessAudioBackend.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/base/StateWriting.h"
@@ -31,6 +32,7 @@
 #include "engine/text/BitmapFont.h"
 #include "engine/text/SystemFont.h"
 #include "engine/textures/TextureCache.h"
+#include "engine/webview/HeadlessWebViewBackend.h"
 #include "engine/webview/WebView.h"
 
 namespace engine {
@@ -58,6 +60,7 @@ struct Engine::Impl {
     http.setWaitsForTransfers(table.waitForTransfers);
     if (table.audio) audio.setBackend(std::move(table.audio));
     webViews.backend = std::move(table.webView);
+    webViews.makeDefault = [] { return std::make_unique<HeadlessWebViewBackend>(); };
   }
 
   // First, so it is current before any service speaks and until the last one has gone.
@@ -73,7 +76,8 @@ struct Engine::Impl {
   TextureCache textures;
   BitmapFontCache bitmapFonts;
   SystemFontCache systemFonts;
-  AudioEngine audio;
+  // The headless drivers stand in for a slot the table leaves empty, made on first use.
+  AudioEngine audio{[] { return std::make_unique<HeadlessAudioBackend>(); }};
   HttpClient http;
   WebViewRegistry webViews;
   Scheduler scheduler;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/audio/HeadlessAudioBackend.h"
 #include "engine/base/BoundedJournal.h"
 #include "engine/base/StateWriting.h"
 #include "engine/files/FileSystem.h"
@@ -31,9 +30,10 @@ struct AudioEngine::Impl {
   float musicVolume = 1.0f;
   unsigned lastEffectId = 0;
   std::function<double()> timeSource;
+  std::function<std::unique_ptr<AudioBackend>()> makeDefault;
 
   AudioBackend& output() {
-    if (!backend) backend = std::make_unique<HeadlessAudioBackend>();
+    if (!backend) backend = makeDefault();
     return *backend;
   }
 
@@ -45,7 +45,10 @@ struct AudioEngine::Impl {
   }
 };
 
-AudioEngine::AudioEngine() : impl_(std::make_unique<Impl>()) {}
+AudioEngine::AudioEngine(std::function<std::unique_ptr<AudioBackend>()> makeDefault)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->makeDefault = std::move(makeDefault);
+}
 AudioEngine::~AudioEngine() = default;
 
 void AudioEngine::setBackend(std::unique_ptr<AudioBackend> backend) {

@@ -33,8 +33,8 @@ class AudioEngine {
   static AudioEngine& instance();  // the running engine's
 
   // Takes the output to use from now on; any music stops. Until one is set the first call
-  // makes a HeadlessAudioBackend. Both backends hold the process's one mixer device, so make
-  // the new backend only after the old one is gone.
+  // makes the default output (a HeadlessAudioBackend in the engine). Both backends hold the
+  // process's one mixer device, so make the new backend only after the old one is gone.
   void setBackend(std::unique_ptr<AudioBackend> backend);
   // Where the journal's times come from (the engine's frame time); 0 without one.
   void setTimeSource(std::function<double()> source);
@@ -68,7 +68,8 @@ class AudioEngine {
   // The "audio" state section: backend, music {file, playing, paused, volume, loop} and journal.
   void writeState(JsonWriter& writer) const;
 
-  AudioEngine();
+  // `makeDefault` makes the output used until one is set (the engine's: the headless one).
+  explicit AudioEngine(std::function<std::unique_ptr<AudioBackend>()> makeDefault);
   ~AudioEngine();
   AudioEngine(const AudioEngine&) = delete;
   AudioEngine& operator=(const AudioEngine&) = delete;

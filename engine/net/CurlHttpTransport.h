@@ -10,13 +10,6 @@
 
 namespace engine {
 
-struct HttpClientLimits {
-  long connectTimeoutSeconds = 10;
-  long transferTimeoutSeconds = 30;  // the whole transfer, redirects included
-  size_t maxBodyBytes = 10 * 1024 * 1024;
-  long maxRedirects = 5;
-};
-
 class CurlHttpTransport : public HttpTransport {
  public:
   // `userAgent` is sent with every request ("name/version" of the game). `finished`, when set,

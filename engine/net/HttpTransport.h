@@ -3,11 +3,20 @@
 // thread. The transport knows ids and addresses only; the requests with their completions stay
 // with the client, on the main thread. A real transport (libcurl) and a headless one (answers
 // from a table) implement it.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace engine {
+
+// The bounds every real transport keeps to: outside addresses are untrusted.
+struct HttpClientLimits {
+  long connectTimeoutSeconds = 10;
+  long transferTimeoutSeconds = 30;  // the whole transfer, redirects included
+  size_t maxBodyBytes = 10 * 1024 * 1024;
+  long maxRedirects = 5;
+};
 
 struct HttpTransferResult {
   uint64_t id = 0;

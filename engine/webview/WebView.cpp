@@ -11,7 +11,6 @@
 #include "engine/events/TouchListener.h"
 #include "engine/scene/RenderQueue.h"
 #include "engine/scene/SystemLabel.h"
-#include "engine/webview/HeadlessWebViewBackend.h"
 
 namespace engine {
 namespace {
@@ -68,7 +67,7 @@ void WebView::setBackend(std::unique_ptr<WebViewBackend> backend) { registry().b
 
 WebViewBackend& WebView::backend() {
   auto& r = registry();
-  if (!r.backend) r.backend = std::make_unique<HeadlessWebViewBackend>();
+  if (!r.backend) r.backend = r.makeDefault();
   return *r.backend;
 }
 

@@ -4,6 +4,7 @@
 // running engine's WebViewBackend; when it has no native view, the node draws a plain panel with
 // the address instead. Only http and https addresses are loaded. Main thread only.
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ class WebView;
 struct WebViewRegistry {
   static WebViewRegistry& instance();  // the running engine's
   std::unique_ptr<WebViewBackend> backend;
+  // Makes the backend used while none is set (the engine's: the headless one).
+  std::function<std::unique_ptr<WebViewBackend>()> makeDefault;
   std::vector<WebView*> views;
   int nextId = 1;
 };
