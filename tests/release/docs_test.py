@@ -305,7 +305,7 @@ def layer_order(case, match):
     spec = importlib.util.spec_from_file_location("layers", os.path.join(ROOT, "tests", "engine", "layers.py"))
     layers = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(layers)
-    case.assertEqual(re.findall(r"`(\w+)`", match.group(0)),
+    case.assertEqual(re.findall(r"`([\w/]+)`", match.group(0)),
                      [folder for place in layers.LAYERS for folder in place])
 
 
