@@ -16,7 +16,9 @@ import hashlib
 import json
 import os
 import shutil
+import struct
 import sys
+import zlib
 
 # Relative paths (with '/') under these are in the package: on a slow connection every byte
 # of it is waited for before the first frame. The rest is fetched on demand.
@@ -29,6 +31,92 @@ DEFERRED = ("sounds/background_music.mp3",)
 # Build bookkeeping of the asset pipeline (stamps, hidden manifests), not assets.
 SKIPPED_SUFFIXES = (".stamp",)
 SKIPPED_PREFIX = "."
+
+
+def png_chunks(data):
+    at, chunks = 8, []
+    while at + 8 <= len(data):
+        (length,) = struct.unpack(">I", data[at:at + 4])
+        chunks.append((data[at + 4:at + 8], data[at + 8:at + 8 + length]))
+        at += 12 + length
+    return chunks
+
+
+def unfilter(raw, width, height, bpp):
+    stride, prev, out = width * bpp, bytearray(width * bpp), bytearray()
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
+            b, c = prev[x], (prev[x - bpp] if x >= bpp else 0)
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        out += line
+        prev = line
+    return out
+
+
+def filtered(pixels, width, height, bpp):
+    """Each row with the filter whose bytes are smallest taken as signed (the usual heuristic)."""
+    stride, prev, out = width * bpp, bytes(width * bpp), bytearray()
+    for y in range(height):
+        line = pixels[y * stride:(y + 1) * stride]
+        left = bytes(bpp) + line[:-bpp]
+        upleft = bytes(bpp) + prev[:-bpp]
+        paeth = bytearray(stride)
+        for x in range(stride):
+            a, b, c = left[x], prev[x], upleft[x]
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            paeth[x] = (line[x] - (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows = {0: bytes(line), 1: bytes((v - a) & 255 for v, a in zip(line, left)),
+                2: bytes((v - b) & 255 for v, b in zip(line, prev)), 4: bytes(paeth)}
+        kind = min(rows, key=lambda k: sum(v if v < 128 else 256 - v for v in rows[k]))
+        out.append(kind)
+        out += rows[kind]
+        prev = line
+    return bytes(out)
+
+
+def repack_png(source, target):
+    """The same pixels in fewer bytes where an 8-bit RGBA picture is wholly opaque: stored as
+    RGB (the engine hands back RGBA whatever the stored form). Else, or when not smaller, a copy."""
+    with open(source, "rb") as f:
+        data = f.read()
+    chunks = png_chunks(data)
+    kinds = [kind for kind, _ in chunks]
+    if kinds[0] != b"IHDR" or set(kinds) != {b"IHDR", b"IDAT", b"IEND"}:
+        shutil.copyfile(source, target)
+        return
+    width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunks[0][1])
+    if depth != 8 or colour != 6 or interlace:
+        shutil.copyfile(source, target)
+        return
+    rgba = unfilter(zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT")), width, height, 4)
+    if rgba[3::4].count(255) != width * height:
+        shutil.copyfile(source, target)
+        return
+    rgb = bytearray(width * height * 3)
+    for channel in range(3):
+        rgb[channel::3] = rgba[channel::4]
+    packer = zlib.compressobj(9, zlib.DEFLATED, 15, 9)
+    body = packer.compress(filtered(bytes(rgb), width, height, 3)) + packer.flush()
+
+    def chunk(kind, payload):
+        return struct.pack(">I", len(payload)) + kind + payload + struct.pack(">I", zlib.crc32(kind + payload))
+
+    packed = (data[:8] + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+              chunk(b"IDAT", body) + chunk(b"IEND", b""))
+    with open(target, "wb") as f:
+        f.write(packed if len(packed) < len(data) else data)
 
 
 def replace_tree(path):
@@ -56,7 +144,11 @@ def main():
             early.append(relative)
         target = os.path.join(target_root, relative)
         os.makedirs(os.path.dirname(target), exist_ok=True)
-        shutil.copyfile(source, target)
+        # What the first frame waits for is made as small as its pixels allow.
+        if target_root is core and relative.endswith(".png"):
+            repack_png(source, target)
+        else:
+            shutil.copyfile(source, target)
         if target_root is site:
             with open(source, "rb") as f:
                 digest = hashlib.sha256(f.read()).hexdigest()[:16]

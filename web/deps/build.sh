@@ -127,36 +127,63 @@ ln -sf libpng16.a "$prefix/lib/libpng.a"
 cp "$src/png.h" "$src/pngconf.h" "$src/pnglibconf.h" "$prefix/include/"
 
 # SQLite: the amalgamation is generated from the source tree with the host's compiler and tclsh.
+# One connection on one thread, rollback journal (no shared memory in the page), and none of the
+# SQL the key-value store never speaks (it needs tables, a primary key, upsert, transactions and
+# the application_id, synchronous and quick_check pragmas): a third of SQLite's code, which every
+# first visit downloads before its first frame. The parser and the keyword table are generated
+# with the same omissions, as those options require; the file format is untouched.
+sqlite_flags=(-DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_OMIT_WAL
+  -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_PROGRESS_CALLBACK -DSQLITE_OMIT_UTF16
+  -DSQLITE_OMIT_JSON -DSQLITE_OMIT_COMPLETE -DSQLITE_OMIT_TRACE -DSQLITE_DQS=0 -DSQLITE_UNTESTABLE
+  -DSQLITE_OMIT_ALTERTABLE -DSQLITE_OMIT_ANALYZE -DSQLITE_OMIT_AUTHORIZATION
+  -DSQLITE_OMIT_AUTOINCREMENT -DSQLITE_OMIT_AUTOMATIC_INDEX -DSQLITE_OMIT_AUTOVACUUM -DSQLITE_OMIT_BLOB_LITERAL
+  -DSQLITE_OMIT_CAST -DSQLITE_OMIT_CHECK -DSQLITE_OMIT_COMPOUND_SELECT
+  -DSQLITE_OMIT_CTE -DSQLITE_OMIT_DATETIME_FUNCS -DSQLITE_OMIT_DECLTYPE -DSQLITE_OMIT_DESERIALIZE
+  -DSQLITE_OMIT_EXPLAIN -DSQLITE_OMIT_FOREIGN_KEY -DSQLITE_OMIT_GENERATED_COLUMNS -DSQLITE_OMIT_GET_TABLE
+  -DSQLITE_OMIT_HEX_INTEGER -DSQLITE_OMIT_INCRBLOB -DSQLITE_OMIT_INTROSPECTION_PRAGMAS
+  -DSQLITE_OMIT_LIKE_OPTIMIZATION -DSQLITE_OMIT_LOCALTIME -DSQLITE_OMIT_OR_OPTIMIZATION -DSQLITE_OMIT_REINDEX
+  -DSQLITE_OMIT_SCHEMA_PRAGMAS -DSQLITE_OMIT_TCL_VARIABLE -DSQLITE_OMIT_TRIGGER -DSQLITE_OMIT_TRUNCATE_OPTIMIZATION
+  -DSQLITE_OMIT_VIEW -DSQLITE_OMIT_VIRTUALTABLE -DSQLITE_OMIT_WINDOWFUNC -DSQLITE_OMIT_XFER_OPT
+  -DSQLITE_OMIT_BETWEEN_OPTIMIZATION -DSQLITE_OMIT_FLAG_PRAGMAS -DSQLITE_OMIT_BTREECOUNT)
 src=$work/sqlite3
-(cd "$src" && mkdir -p host && cd host && ../configure --disable-tcl >/dev/null 2>&1 && make -j "$jobs" sqlite3.c >/dev/null 2>&1) \
+(cd "$src" && mkdir -p host && cd host && ../configure --disable-tcl --disable-math >/dev/null 2>&1 \
+  && make -j "$jobs" OPTS="${sqlite_flags[*]}" sqlite3.c >/dev/null 2>&1) \
   || { echo "web deps: generating the SQLite amalgamation failed"; exit 1; }
-# One connection on one thread, rollback journal (no shared memory in the page), no extras.
-compile_lib "$src/host" libsqlite3.a -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_MEMSTATUS=0 \
-  -DSQLITE_OMIT_WAL -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_PROGRESS_CALLBACK \
-  -DSQLITE_OMIT_UTF16 -DSQLITE_OMIT_JSON -DSQLITE_OMIT_COMPLETE -DSQLITE_OMIT_TRACE -DSQLITE_DQS=0 \
-  -- sqlite3.c
+compile_lib "$src/host" libsqlite3.a "${sqlite_flags[@]}" -- sqlite3.c
 cp "$src/host/sqlite3.h" "$prefix/include/"
 
-# libjpeg-turbo: no SIMD in WebAssembly.
-emcmake_build "$work/libjpeg-turbo" -DWITH_SIMD=0 -DENABLE_SHARED=0 -DENABLE_STATIC=1 -DWITH_TURBOJPEG=0 \
+# libjpeg-turbo: no SIMD in WebAssembly, and no arithmetic coding, which no browser decodes either.
+emcmake_build "$work/libjpeg-turbo" -DWITH_SIMD=0 -DWITH_ARITH_ENC=0 -DWITH_ARITH_DEC=0 -DENABLE_SHARED=0 -DENABLE_STATIC=1 -DWITH_TURBOJPEG=0 \
   -DCMAKE_INSTALL_LIBDIR="$prefix/lib" -DCMAKE_INSTALL_INCLUDEDIR="$prefix/include"
 
 # FreeType against the zlib above (its own copy of zlib would clash), nothing else, and with
-# only the modules a TrueType font needs.
+# only the modules a TrueType font needs: the bundled font carries its own hinting, which the
+# TrueType driver runs at the normal hinting the labels ask for, so the autohinter (and its
+# tables for every script) never runs; nothing asks for glyph names, so no PostScript names.
 cat >"$work/freetype/include/freetype/config/ftmodule.h" <<'MODULES'
-FT_USE_MODULE( FT_Module_Class, autofit_module_class )
 FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
-FT_USE_MODULE( FT_Module_Class, psnames_module_class )
 FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 MODULES
-emcmake_build "$work/freetype" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
-  -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
+# Nor what a plain TrueType file never holds: compressed, Mac, variable, colour or SVG fonts,
+# glyph names, BDF properties.
+for option in FT_CONFIG_OPTION_USE_LZW FT_CONFIG_OPTION_USE_ZLIB FT_CONFIG_OPTION_POSTSCRIPT_NAMES \
+  FT_CONFIG_OPTION_ADOBE_GLYPH_LIST FT_CONFIG_OPTION_MAC_FONTS FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK \
+  FT_CONFIG_OPTION_INCREMENTAL FT_CONFIG_OPTION_SVG TT_CONFIG_OPTION_COLOR_LAYERS TT_CONFIG_OPTION_POSTSCRIPT_NAMES \
+  TT_CONFIG_OPTION_GX_VAR_SUPPORT TT_CONFIG_OPTION_BDF; do
+  sed -i "s|^#define $option\\b.*|/* $option left out */|" "$work/freetype/include/freetype/config/ftoption.h"
+  grep -q "$option left out" "$work/freetype/include/freetype/config/ftoption.h" || { echo "web deps: FreeType has no $option"; exit 1; }
+done
+emcmake_build "$work/freetype" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 
 # SDL2: static and without threads (the page runs on the browser's main thread).
-# Without the subsystems the game never opens.
-emcmake_build "$work/libsdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
+# Without the subsystems the game never opens, and without the parts of its video layer that
+# the game's WebGL renderer never calls: the software renderer, YUV formats, run-length
+# encoded surfaces and the generated blitters for blending, colour modulation and scaling
+# (plain format conversions keep their own blitters).
+emcmake_build "$work/libsdl2" \
+  -DCMAKE_C_FLAGS="-DSDL_VIDEO_RENDER_SW=0 -DSDL_HAVE_YUV=0 -DSDL_HAVE_RLE=0 -DSDL_HAVE_BLIT_AUTO=0" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
   -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF \
   -DSDL_MISC=OFF -DSDL_DISKAUDIO=OFF -DSDL_DUMMYAUDIO=OFF -DSDL_DUMMYVIDEO=OFF -DSDL_OFFSCREEN=OFF
 

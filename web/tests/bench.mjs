@@ -234,7 +234,6 @@ try {
     cpuOf.get(dir).tracing.push(traced.cpu.all);
     await page.close();
   }
-  const list = (values) => values.map((v) => v.toFixed(0)).join(', ');
   for (const dir of sites) {
     const { idle, tracing } = cpuOf.get(dir);
     console.log(`${label(dir)}the browser's CPU, median of ${idleRuns}: idle play screen ${median(idle).toFixed(1)} % (${list(idle)}), tracing ${median(tracing).toFixed(1)} % (${list(tracing)})`);
