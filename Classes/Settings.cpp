@@ -23,8 +23,10 @@ void Settings::setCurrentLocal(Local local) {
   KeyValueStore::instance().setInt(kLanguageKey, static_cast<int>(local));
 }
 
-Local Settings::getCurrentLocal() {
-  return static_cast<Local>(KeyValueStore::instance().getInt(kLanguageKey, static_cast<int>(Local::English)));
+Local Settings::getCurrentLocal() { return storedLocalOr(Local::English); }
+
+Local Settings::storedLocalOr(Local whenNoneStored) {
+  return static_cast<Local>(KeyValueStore::instance().getInt(kLanguageKey, static_cast<int>(whenNoneStored)));
 }
 
 int myrandom(int n) { return static_cast<int>(lrand48() % n); }

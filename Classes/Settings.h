@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "LocalizationManager.h"
+#include "Local.h"
 
 class Settings {
  public:
@@ -28,6 +28,9 @@ class Settings {
   // The stored language, English when none is stored (unlike LocalizationManager's, which
   // falls back to the device's).
   static Local getCurrentLocal();
+  // The one rule of both: the stored language, or `whenNoneStored` while the player has never
+  // picked one in the menu.
+  static Local storedLocalOr(Local whenNoneStored);
 
   // Deals the next picture (a PictureName value) from the stored deck and stores the rest.
   // An empty deck, or one holding a value that names no picture, is replaced by a fresh
