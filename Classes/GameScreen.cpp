@@ -1,5 +1,6 @@
 #include "GameScreen.h"
 
+#include "DealAhead.h"
 #include "GameSlide.h"
 #include "MainImage.h"
 #include "Settings.h"
@@ -108,7 +109,7 @@ void GameScreen::updateResources() {
   // While this picture is traced, the next one is decoded, so that the arrow deals it at once;
   // not before the page has come in, so that the decode's memory does not add to the slide's.
   if (engine::TextureCache::instance().prefetching())
-    scheduleOnce([](float) { GameSlide::prefetchNextPicture(); }, kPrefetchKey, kPrefetchDelaySeconds);
+    scheduleOnce([](float) { DealAhead::prefetchNextPicture(); }, kPrefetchKey, kPrefetchDelaySeconds);
   // The slide itself goes with the auto-release pool at the end of the frame.
 }
 
@@ -120,7 +121,7 @@ void GameScreen::clearResources() {
     // Pictures of one group share their background: one the next deal uses stays cached
     // rather than being decoded again while the page is dealt.
     engine::Texture* texture = backgroundImage->texture();
-    const std::string next = engine::FileSystem::instance().fullPath(GameSlide::nextBackgroundPath());
+    const std::string next = engine::FileSystem::instance().fullPath(DealAhead::nextBackgroundPath());
     if (texture != nullptr && !next.empty() && texture->path() == next) {
       backgroundImage->removeFromParent(true);
     } else {
