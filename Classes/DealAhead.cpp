@@ -41,3 +41,11 @@ std::string DealAhead::nextBackgroundPath() {
   const GameSlide::CatalogueEntry* entry = entryOf(peekNextPictureNumber());
   return entry ? entry->backgroundPath : "";
 }
+
+bool DealAhead::nextPictureDecoding() {
+  engine::TextureCache& cache = engine::TextureCache::instance();
+  if (!cache.prefetching()) return false;
+  prefetchNextPicture();
+  const GameSlide::CatalogueEntry* entry = entryOf(peekNextPictureNumber());
+  return entry != nullptr && (cache.decodingAhead(entry->backgroundPath) || cache.decodingAhead(entry->picturePath));
+}

@@ -20,4 +20,8 @@ class DealAhead {
   static void prefetchNextPicture();
   // The background asset of the next deal; empty when the deck does not say.
   static std::string nextBackgroundPath();
+  // True while a worker is still decoding a picture of the next deal: dealing now would wait
+  // for it inside one frame. Asks for the decode first if nobody has. False when pictures are
+  // not decoded ahead.
+  static bool nextPictureDecoding();
 };

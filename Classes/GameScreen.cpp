@@ -24,7 +24,7 @@ namespace {
 
 constexpr const char* kHideLinesKey = "hideLines";
 constexpr const char* kPrefetchKey = "prefetchNextPicture";
-// Longer than the slide of a new page.
+// Longer than the slide of the play scene coming in, for the first page.
 constexpr float kPrefetchDelaySeconds = 1.5f;
 // Pictures tried for one deal before the page is left empty: enough to pass a file or two
 // that failed to download, few enough that a deal without any files stays quick.
@@ -106,10 +106,14 @@ void GameScreen::updateResources() {
   addChild(destinationPicture, 0);
   for (TrazelPoint* point : points) addChild(point, 2);
   if (!points.empty()) startInfiniteScheduleLoopForPoint(points[0]);
-  // While this picture is traced, the next one is decoded, so that the arrow deals it at once;
-  // not before the page has come in, so that the decode's memory does not add to the slide's.
-  if (engine::TextureCache::instance().prefetching())
+  // While this picture is traced, the next one is decoded, so that the arrow deals it at once
+  // however soon it is pressed. The first page waits until the play scene has slid in, so that
+  // the decode's memory does not add to the slide's; a page the arrow deals is in at once.
+  if (isRunning()) {
+    DealAhead::prefetchNextPicture();
+  } else if (engine::TextureCache::instance().prefetching()) {
     scheduleOnce([](float) { DealAhead::prefetchNextPicture(); }, kPrefetchKey, kPrefetchDelaySeconds);
+  }
   // The slide itself goes with the auto-release pool at the end of the frame.
 }
 
