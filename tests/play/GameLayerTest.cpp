@@ -160,10 +160,10 @@ TEST_F(GameLayerTest, BackWithTheMenuClosedEndsTheProgramEvenWhileTracing) {
   EXPECT_TRUE(engine::SceneManager::instance().isProgramEnded());
 }
 
-// Quick deals: the next picture is decoded on a worker from the moment a page comes in, and a
-// press that would have to wait for that decode inside a frame keeps the shown page until the
-// decode is done. Every press still deals one picture, in deck order; a press once the decode
-// is done deals at once, taking the worker's pictures.
+// Quick deals: the next picture is decoded on a worker soon after a page comes in (or at the
+// press, if that comes first), and a press that would have to wait for that decode inside a
+// frame keeps the shown page until the decode is done. Every press still deals one picture, in
+// deck order; a press once the decode is done deals at once, taking the worker's pictures.
 TEST_F(GameLayerTest, QuickPressesEachDealOnePictureAndNoneWaitsForADecodeInAFrame) {
   engine::TextureCache& cache = engine::TextureCache::instance();
   cache.setPrefetching(true);
@@ -180,9 +180,11 @@ TEST_F(GameLayerTest, QuickPressesEachDealOnePictureAndNoneWaitsForADecodeInAFra
   EXPECT_EQ(parked()->getPictureValue(), -1);
   EXPECT_EQ(deck(), "40,60") << "both presses dealt, none twice";
 
-  // The page that came in has the next picture's two files on their way already, and nothing
-  // else; the press after their decode deals at once and takes them, asking for the next two.
+  // Half a second after the page came in, the next picture's two files are on their way, and
+  // nothing else; the press after their decode deals at once and takes them, asking for the
+  // next two.
   const GameSlide::CatalogueEntry* next = GameSlide::catalogueEntry(GameSlide::PictureName::CuttingBoard);
+  runFor(0.5);
   EXPECT_EQ(cache.prefetched(), 2u);
   ASSERT_TRUE(runUntil([] { return !DealAhead::nextPictureDecoding(); }));
   EXPECT_EQ(cache.find(next->backgroundPath), nullptr);
@@ -191,12 +193,14 @@ TEST_F(GameLayerTest, QuickPressesEachDealOnePictureAndNoneWaitsForADecodeInAFra
   EXPECT_EQ(shown()->getPictureValue(), 40) << "dealt in the frame of the press";
   EXPECT_NE(cache.find(next->backgroundPath), nullptr);
   EXPECT_NE(cache.find(next->picturePath), nullptr);
-  EXPECT_EQ(cache.prefetched(), 2u) << "the worker's two taken, the grand piano's two asked for";
+  EXPECT_EQ(cache.prefetched(), 0u) << "the worker's two taken";
+  runFor(0.5);
+  EXPECT_EQ(cache.prefetched(), 2u) << "the grand piano's two asked for";
   cache.setPrefetching(false);
 }
 
 // A host that fetches files ahead instead of decoding them deals at once, as without, and is
-// handed the next picture's files as soon as a page comes in.
+// handed the next picture's files soon after a page comes in.
 TEST_F(GameLayerTest, FetchingAheadDealsAtOnceAndAsksForTheNextPicture) {
   std::vector<std::string> asked;
   engine::TextureCache::instance().setFetchAhead([&asked](const std::string& name) { asked.push_back(name); });
@@ -204,6 +208,7 @@ TEST_F(GameLayerTest, FetchingAheadDealsAtOnceAndAsksForTheNextPicture) {
   EXPECT_EQ(layer_->getDealsWaiting(), 0);
   EXPECT_EQ(shown()->getPictureValue(), 20);
   const GameSlide::CatalogueEntry* next = GameSlide::catalogueEntry(GameSlide::PictureName::Car6);
+  runFor(0.5);
   ASSERT_FALSE(asked.empty());
   EXPECT_EQ(asked.back(), next->picturePath);
   engine::TextureCache::instance().setFetchAhead({});
