@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "AppsShelf.h"
+#include "DealAhead.h"
 #include "GameScreen.h"
 #include "MenuLayer.h"
 #include "engine/app/SceneManager.h"
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr const char* kTag = "GameLayer";
+constexpr const char* kDealWhenDecodedKey = "dealWhenDecoded";
 constexpr const char* kArrowImage = "buttons/right_active.png";
 constexpr const char* kArrowPressedImage = "buttons/right_locked.png";
 
@@ -81,6 +83,21 @@ void GameLayer::doInit() {
 
 void GameLayer::moveToNextSlide(engine::RefCounted*) {
   if (firstScreen == nullptr) return;
+  // Waiting for the decode inside this frame would freeze the screen for as long as it takes.
+  if (dealsWaiting > 0 || DealAhead::nextPictureDecoding()) {
+    if (dealsWaiting++ == 0) schedule([this](float) { dealWhenDecoded(); }, kDealWhenDecodedKey, 0);
+    return;
+  }
+  swapPages();
+}
+
+void GameLayer::dealWhenDecoded() {
+  if (DealAhead::nextPictureDecoding()) return;
+  if (--dealsWaiting == 0) unschedule(kDealWhenDecodedKey);
+  swapPages();
+}
+
+void GameLayer::swapPages() {
   GameScreen* shown = firstScreen->isActive() ? firstScreen : secondScreen;
   GameScreen* parked = shown == firstScreen ? secondScreen : firstScreen;
   shown->setActive(false);

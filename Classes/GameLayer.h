@@ -24,8 +24,12 @@ class GameLayer : public AbstractGameLayer {
   static GameLayer* create();
 
   // The arrow's callback: clears and parks the active page, deals the next picture on the
-  // other one and moves it to the origin. At once, without sound.
+  // other one and moves it to the origin. At once, without sound; only while a worker is still
+  // decoding the next picture does the shown page stay until it is decoded, so that no frame
+  // waits for it. Every press deals one picture.
   void moveToNextSlide(engine::RefCounted* sender);
+  // Presses whose deal waits for the next picture's decode; for tests.
+  int getDealsWaiting() const { return dealsWaiting; }
 
   GameScreen* getFirstScreen() const { return firstScreen; }
   GameScreen* getSecondScreen() const { return secondScreen; }
@@ -39,7 +43,12 @@ class GameLayer : public AbstractGameLayer {
   friend class AbstractGameLayer;
   GameLayer() = default;
 
+  void swapPages();
+  // Once a frame while deals wait: deals one when its pictures are decoded.
+  void dealWhenDecoded();
+
   GameScreen* firstScreen = nullptr;
   GameScreen* secondScreen = nullptr;
   MenuLayer* menuLayer = nullptr;
+  int dealsWaiting = 0;
 };

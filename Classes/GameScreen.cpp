@@ -1,5 +1,6 @@
 #include "GameScreen.h"
 
+#include "DealAhead.h"
 #include "GameSlide.h"
 #include "MainImage.h"
 #include "Settings.h"
@@ -23,8 +24,10 @@ namespace {
 
 constexpr const char* kHideLinesKey = "hideLines";
 constexpr const char* kPrefetchKey = "prefetchNextPicture";
-// Longer than the slide of a new page.
+// The first page: longer than the slide of the play scene coming in.
 constexpr float kPrefetchDelaySeconds = 1.5f;
+// A page the arrow deals: past its first frames, which redraw the whole screen.
+constexpr float kPrefetchAfterDealSeconds = 0.25f;
 // Pictures tried for one deal before the page is left empty: enough to pass a file or two
 // that failed to download, few enough that a deal without any files stays quick.
 constexpr int kPicturesTriedPerDeal = 4;
@@ -105,10 +108,14 @@ void GameScreen::updateResources() {
   addChild(destinationPicture, 0);
   for (TrazelPoint* point : points) addChild(point, 2);
   if (!points.empty()) startInfiniteScheduleLoopForPoint(points[0]);
-  // While this picture is traced, the next one is decoded, so that the arrow deals it at once;
-  // not before the page has come in, so that the decode's memory does not add to the slide's.
+  // While this picture is traced, the next one is decoded, so that the arrow deals it at once.
+  // Not while the new page's first frames are drawn, so that the decode does not share the
+  // cores with them (an earlier press asks for it itself, and waits for it); the first page
+  // waits until the play scene has slid in, so that the decode's memory does not add to the
+  // slide's.
   if (engine::TextureCache::instance().prefetching())
-    scheduleOnce([](float) { GameSlide::prefetchNextPicture(); }, kPrefetchKey, kPrefetchDelaySeconds);
+    scheduleOnce([](float) { DealAhead::prefetchNextPicture(); }, kPrefetchKey,
+                 isRunning() ? kPrefetchAfterDealSeconds : kPrefetchDelaySeconds);
   // The slide itself goes with the auto-release pool at the end of the frame.
 }
 
@@ -120,7 +127,7 @@ void GameScreen::clearResources() {
     // Pictures of one group share their background: one the next deal uses stays cached
     // rather than being decoded again while the page is dealt.
     engine::Texture* texture = backgroundImage->texture();
-    const std::string next = engine::FileSystem::instance().fullPath(GameSlide::nextBackgroundPath());
+    const std::string next = engine::FileSystem::instance().fullPath(DealAhead::nextBackgroundPath());
     if (texture != nullptr && !next.empty() && texture->path() == next) {
       backgroundImage->removeFromParent(true);
     } else {

@@ -3,12 +3,10 @@
 #include <new>
 
 #include "MainImage.h"
-#include "Settings.h"
 #include "TrazelPoint.h"
 #include "Utils.h"
 #include "engine/app/SceneManager.h"
 #include "engine/scene/Sprite.h"
-#include "engine/textures/TextureCache.h"
 
 GameSlide* GameSlide::createWithType(PictureName type, std::string* failure) {
   return engine::autoreleasedIfInitialised(new (std::nothrow) GameSlide(),
@@ -40,23 +38,6 @@ bool GameSlide::initWithType(PictureName type, std::string* failure) {
   if (why.empty()) return true;
   if (failure) *failure = why;
   return false;
-}
-
-void GameSlide::prefetchNextPicture() {
-  // Without decoding ahead, the deck is left to be built when it is dealt from.
-  if (!engine::TextureCache::instance().prefetching()) return;
-  const int next = Settings::prepareNextPictureNumber();
-  if (next < 0) return;
-  if (const CatalogueEntry* entry = catalogueEntry(static_cast<PictureName>(next))) {
-    engine::TextureCache::instance().prefetch(entry->backgroundPath);
-    engine::TextureCache::instance().prefetch(entry->picturePath);
-  }
-}
-
-std::string GameSlide::nextBackgroundPath() {
-  const int next = Settings::peekNextPictureNumber();
-  const CatalogueEntry* entry = next < 0 ? nullptr : catalogueEntry(static_cast<PictureName>(next));
-  return entry ? entry->backgroundPath : "";
 }
 
 void GameSlide::loadPicture(const CatalogueEntry& entry) {

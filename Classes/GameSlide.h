@@ -48,12 +48,6 @@ class GameSlide : public engine::RefCounted {
   // Null for a value outside 0 .. 134.
   static const CatalogueEntry* catalogueEntry(PictureName type);
 
-  // Starts decoding the pictures of the next deal ahead of time when pictures are decoded
-  // ahead; a deck used up (or never dealt, on a first start) is shuffled now for it.
-  static void prefetchNextPicture();
-  // The background asset of the next deal; empty when the deck does not say.
-  static std::string nextBackgroundPath();
-
   // Autoreleased; null for a value that names no picture or when the background or the
   // finished picture cannot be loaded, with `failure` (when given) saying which: the picture and
   // the file, for the caller's line on what the child gets instead.

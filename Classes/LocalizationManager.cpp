@@ -143,10 +143,7 @@ Local LocalizationManager::getLocal() {
   return getCurrentLocal();
 }
 
-Local LocalizationManager::getCurrentLocal() {
-  int fallback = static_cast<int>(getDefaultLocal());
-  return static_cast<Local>(engine::KeyValueStore::instance().getInt(Settings::kLanguageKey, fallback));
-}
+Local LocalizationManager::getCurrentLocal() { return Settings::storedLocalOr(getDefaultLocal()); }
 
 Local LocalizationManager::getDefaultLocal() {
   return engine::Platform::deviceLanguage() == "ru" ? Local::Russian : Local::English;

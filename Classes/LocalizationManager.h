@@ -8,8 +8,7 @@
 
 #include <rapidjson/document.h>
 
-// Persisted by value under "key_setting_language"; only these two are ever written.
-enum class Local : int { English = 0, Russian = 1 };
+#include "Local.h"
 
 class LocalizationManager {
  public:

@@ -23,8 +23,10 @@ void Settings::setCurrentLocal(Local local) {
   KeyValueStore::instance().setInt(kLanguageKey, static_cast<int>(local));
 }
 
-Local Settings::getCurrentLocal() {
-  return static_cast<Local>(KeyValueStore::instance().getInt(kLanguageKey, static_cast<int>(Local::English)));
+Local Settings::getCurrentLocal() { return storedLocalOr(Local::English); }
+
+Local Settings::storedLocalOr(Local whenNoneStored) {
+  return static_cast<Local>(KeyValueStore::instance().getInt(kLanguageKey, static_cast<int>(whenNoneStored)));
 }
 
 int myrandom(int n) { return static_cast<int>(lrand48() % n); }
@@ -48,11 +50,8 @@ std::vector<int> Settings::buildShuffledDeck() {
   return deck;
 }
 
-namespace {
-
-// The stored deck, or an empty one when none is stored or it holds a value that names no picture.
-std::vector<int> storedDeck() {
-  std::vector<int> deck = Utils::getArrayFromString(KeyValueStore::instance().getString(Settings::kShuffleArrayKey, ""), ',');
+std::vector<int> Settings::storedDeck() {
+  std::vector<int> deck = Utils::getArrayFromString(KeyValueStore::instance().getString(kShuffleArrayKey, ""), ',');
   for (int value : deck) {
     // No loader exists for such a value; dealing it would leave the page without a picture.
     if (value < 0 || value >= GameSlide::kPictureCount) {
@@ -63,8 +62,6 @@ std::vector<int> storedDeck() {
   return deck;
 }
 
-}  // namespace
-
 int Settings::getCurrentPictureNumber() {
   std::vector<int> deck = storedDeck();
   if (deck.empty()) deck = buildShuffledDeck();
@@ -74,21 +71,6 @@ int Settings::getCurrentPictureNumber() {
     KeyValueStore::instance().setString(kShuffleArrayKey, "");
   } else {
     saveShuffleArray(std::move(rest));
-  }
-  return deck.front();
-}
-
-int Settings::peekNextPictureNumber() {
-  std::vector<int> deck = Utils::getArrayFromString(KeyValueStore::instance().getString(kShuffleArrayKey, ""), ',');
-  if (deck.empty() || deck.front() < 0 || deck.front() >= GameSlide::kPictureCount) return -1;
-  return deck.front();
-}
-
-int Settings::prepareNextPictureNumber() {
-  std::vector<int> deck = storedDeck();
-  if (deck.empty()) {
-    deck = buildShuffledDeck();
-    saveShuffleArray(deck);
   }
   return deck.front();
 }

@@ -1,11 +1,11 @@
 #pragma once
 // The player's persistent switches and the deck of pictures still to be dealt. Static functions
 // over the engine's key-value store; nothing is cached, every call goes to the store.
-// Main thread only.
+// Looking ahead at the next deal is DealAhead's. Main thread only.
 #include <string>
 #include <vector>
 
-#include "LocalizationManager.h"
+#include "Local.h"
 
 class Settings {
  public:
@@ -28,17 +28,18 @@ class Settings {
   // The stored language, English when none is stored (unlike LocalizationManager's, which
   // falls back to the device's).
   static Local getCurrentLocal();
+  // The one rule of both: the stored language, or `whenNoneStored` while the player has never
+  // picked one in the menu.
+  static Local storedLocalOr(Local whenNoneStored);
 
   // Deals the next picture (a PictureName value) from the stored deck and stores the rest.
   // An empty deck, or one holding a value that names no picture, is replaced by a fresh
   // shuffle of the four picture groups (134 entries) first.
   static int getCurrentPictureNumber();
-  // The value the next getCurrentPictureNumber() will deal, without dealing it; -1 when the
-  // stored deck is used up or damaged (that deal shuffles a new one).
-  static int peekNextPictureNumber();
-  // The same, where the deck used up or damaged is replaced by a fresh shuffle now (and stored),
-  // so that the next deal is known ahead and can be decoded before it is dealt.
-  static int prepareNextPictureNumber();
+  // The stored deck in deck order, the one reading of its text for every caller: empty when
+  // none is stored, or when it holds a value that names no picture (the next deal then
+  // shuffles a new deck; one log line says so).
+  static std::vector<int> storedDeck();
   // Puts a dealt picture back at the end of the stored deck, to be dealt later in this deck (its
   // files could not be read just now). Nothing when the deck is used up: the next one holds it.
   static void returnToDeck(int value);

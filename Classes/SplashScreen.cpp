@@ -1,7 +1,7 @@
 #include "SplashScreen.h"
 
+#include "DealAhead.h"
 #include "GameLayer.h"
-#include "GameSlide.h"
 #include "Utils.h"
 #include "engine/scene/Sprite.h"
 #include "engine/textures/TextureCache.h"
@@ -20,7 +20,7 @@ void SplashScreen::doInit() {
   }
   scheduleOnce([this](float elapsed) { transitionToMainMenu(elapsed); }, "transitionToMainMenu", kShowSeconds);
   // The play scene deals its first picture as it comes in: decode it during the splash.
-  GameSlide::prefetchNextPicture();
+  DealAhead::prefetchNextPicture();
 }
 
 void SplashScreen::transitionToMainMenu(float elapsed) {

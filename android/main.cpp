@@ -16,9 +16,7 @@
 #include "GameSlide.h"
 #include "LocalizationManager.h"
 #include "Settings.h"
-#include "Utils.h"
 #include "engine/base/Log.h"
-#include "engine/storage/KeyValueStore.h"
 
 extern "C" __attribute__((visibility("default"))) void dotgame_android_app_init(JNIEnv* env) {
   static_cast<void>(env);  // the game needs nothing from Java
@@ -81,8 +79,7 @@ extern "C" __attribute__((visibility("default"))) const char* dotgame_upcoming_a
   const LocalizationManager* strings = LocalizationManager::getInstanse();
   text = "sounds/" + strings->getStringForKey("game_resourses_sound_number_path") + "\n";
   const std::string names = strings->getStringForKey("game_resourses_sound_path");
-  const std::vector<int> deck =
-      Utils::getArrayFromString(engine::KeyValueStore::instance().getString(Settings::kShuffleArrayKey, ""), ',');
+  const std::vector<int> deck = Settings::storedDeck();
   for (size_t i = 0; i < deck.size() && i < 2; ++i) {
     const GameSlide::CatalogueEntry* entry = GameSlide::catalogueEntry(static_cast<GameSlide::PictureName>(deck[i]));
     if (entry == nullptr) continue;

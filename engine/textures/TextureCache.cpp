@@ -1,6 +1,7 @@
 #include "engine/textures/TextureCache.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -95,6 +96,11 @@ void TextureCache::prefetch(const std::string& name) {
     if (!image.initWithFile(path)) return Decoded{};
     return fitToCover(std::move(image), w, h);
   });
+}
+
+bool TextureCache::decodingAhead(const std::string& name) const {
+  auto found = pending_.find(FileSystem::instance().fullPath(name));
+  return found != pending_.end() && found->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
 Texture* TextureCache::find(const std::string& name) const {

@@ -57,6 +57,9 @@ class TextureCache {
   }
   // Names (full paths) being decoded or decoded and not yet loaded; for tests.
   size_t prefetched() const { return pending_.size(); }
+  // True while the worker has not finished decoding `name` for prefetch(): a load() now would
+  // wait for it. False once it is decoded, and for a name never prefetched.
+  bool decodingAhead(const std::string& name) const;
 
   // Null when not cached.
   Texture* find(const std::string& name) const;

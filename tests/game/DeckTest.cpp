@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "DealAhead.h"
 #include "GameSlide.h"
 #include "GameTestEnvironment.h"
 #include "Settings.h"
@@ -84,8 +85,8 @@ TEST_F(Deck, preparingTheNextDealStoresTheDeckItDealsFrom) {
   const Case cases[] = {{"", ufo, 133}, {"200,5", ufo, 133}, {"27,51", 27, 1}};
   for (const Case& c : cases) {
     storeDeck(c.stored);
-    EXPECT_EQ(Settings::prepareNextPictureNumber(), c.next) << c.stored;
-    EXPECT_EQ(Settings::peekNextPictureNumber(), c.next) << c.stored;
+    EXPECT_EQ(DealAhead::prepareNextPictureNumber(), c.next) << c.stored;
+    EXPECT_EQ(DealAhead::peekNextPictureNumber(), c.next) << c.stored;
     EXPECT_EQ(Settings::getCurrentPictureNumber(), c.next) << c.stored;
     EXPECT_EQ(Utils::getArrayFromString(storedDeck(), ',').size(), c.left) << c.stored;
   }

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "AppsShelf.h"
+#include "DealAhead.h"
 #include "GameLayer.h"
 #include "GameScreen.h"
+#include "GameSlide.h"
 #include "MenuLayer.h"
 #include "PlayWorld.h"
 #include "Settings.h"
@@ -13,6 +15,7 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
 #include "engine/storage/KeyValueStore.h"
+#include "engine/textures/TextureCache.h"
 
 namespace {
 
@@ -33,6 +36,7 @@ class GameLayerTest : public PlayWorld {
   engine::Node* arrow() const { return layer_->childByTag(GameLayer::kArrowMenuTag); }
   engine::Vec2 dotCentre(size_t index) const { return shown()->getPoints()[index]->getRectOfNumber().origin; }
   std::string deck() const { return engine::KeyValueStore::instance().getString(Settings::kShuffleArrayKey); }
+  void pressArrow() { tap(centreOf(arrow()->children().front())); }
 
   // Traces the shown picture from dot 1 to its last dot and moves once more to complete it.
   void traceWholePicture() {
@@ -154,6 +158,60 @@ TEST_F(GameLayerTest, BackWithTheMenuClosedEndsTheProgramEvenWhileTracing) {
   ASSERT_TRUE(shown()->getPoints()[0]->isCheck());
   pressBack();
   EXPECT_TRUE(engine::SceneManager::instance().isProgramEnded());
+}
+
+// Quick deals: the next picture is decoded on a worker soon after a page comes in (or at the
+// press, if that comes first), and a press that would have to wait for that decode inside a
+// frame keeps the shown page until the decode is done. Every press still deals one picture, in
+// deck order; a press once the decode is done deals at once, taking the worker's pictures.
+TEST_F(GameLayerTest, QuickPressesEachDealOnePictureAndNoneWaitsForADecodeInAFrame) {
+  engine::TextureCache& cache = engine::TextureCache::instance();
+  cache.setPrefetching(true);
+  engine::KeyValueStore::instance().setString(Settings::kShuffleArrayKey, "20,30,40,60");
+  // Pressed twice before the next picture can have been decoded.
+  pressArrow();
+  pressArrow();
+  EXPECT_LE(layer_->getDealsWaiting(), 2);
+  if (layer_->getDealsWaiting() == 2) {
+    EXPECT_EQ(shown()->getPictureValue(), 10) << "kept while decoding";
+  }
+  ASSERT_TRUE(runUntil([&] { return layer_->getDealsWaiting() == 0; }));
+  EXPECT_EQ(shown()->getPictureValue(), 30);
+  EXPECT_EQ(parked()->getPictureValue(), -1);
+  EXPECT_EQ(deck(), "40,60") << "both presses dealt, none twice";
+
+  // Half a second after the page came in, the next picture's two files are on their way, and
+  // nothing else; the press after their decode deals at once and takes them, asking for the
+  // next two.
+  const GameSlide::CatalogueEntry* next = GameSlide::catalogueEntry(GameSlide::PictureName::CuttingBoard);
+  runFor(0.5);
+  EXPECT_EQ(cache.prefetched(), 2u);
+  ASSERT_TRUE(runUntil([] { return !DealAhead::nextPictureDecoding(); }));
+  EXPECT_EQ(cache.find(next->backgroundPath), nullptr);
+  pressArrow();
+  EXPECT_EQ(layer_->getDealsWaiting(), 0);
+  EXPECT_EQ(shown()->getPictureValue(), 40) << "dealt in the frame of the press";
+  EXPECT_NE(cache.find(next->backgroundPath), nullptr);
+  EXPECT_NE(cache.find(next->picturePath), nullptr);
+  EXPECT_EQ(cache.prefetched(), 0u) << "the worker's two taken";
+  runFor(0.5);
+  EXPECT_EQ(cache.prefetched(), 2u) << "the grand piano's two asked for";
+  cache.setPrefetching(false);
+}
+
+// A host that fetches files ahead instead of decoding them deals at once, as without, and is
+// handed the next picture's files soon after a page comes in.
+TEST_F(GameLayerTest, FetchingAheadDealsAtOnceAndAsksForTheNextPicture) {
+  std::vector<std::string> asked;
+  engine::TextureCache::instance().setFetchAhead([&asked](const std::string& name) { asked.push_back(name); });
+  pressArrow();
+  EXPECT_EQ(layer_->getDealsWaiting(), 0);
+  EXPECT_EQ(shown()->getPictureValue(), 20);
+  const GameSlide::CatalogueEntry* next = GameSlide::catalogueEntry(GameSlide::PictureName::Car6);
+  runFor(0.5);
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back(), next->picturePath);
+  engine::TextureCache::instance().setFetchAhead({});
 }
 
 }  // namespace
