@@ -1,9 +1,9 @@
 #include "AnimationsManager.h"
 
-#include "engine/actions/Delay.h"
-#include "engine/actions/ScaleTo.h"
-#include "engine/actions/Sequence.h"
+#include "engine/scene/Delay.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/ScaleTo.h"
+#include "engine/scene/Sequence.h"
 
 void AnimationsManager::onePulseAnimations(engine::Node* node) {
   node->runAction(engine::Sequence::create(

@@ -7,9 +7,9 @@
 #include "Settings.h"
 #include "engine/app/Engine.h"
 #include "engine/base/Log.h"
-#include "engine/events/NotificationHub.h"
 #include "engine/files/FileSystem.h"
 #include "engine/platform/Platform.h"
+#include "engine/scene/NotificationHub.h"
 #include "engine/storage/KeyValueStore.h"
 
 namespace {

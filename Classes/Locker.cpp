@@ -3,9 +3,9 @@
 #include <new>
 
 #include "engine/base/JsonWriter.h"
-#include "engine/events/EventDispatcher.h"
-#include "engine/events/Touch.h"
-#include "engine/events/TouchListener.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Touch.h"
+#include "engine/scene/TouchListener.h"
 
 Locker* Locker::create(std::string path) {
   return engine::autoreleasedIfInitialised(new (std::nothrow) Locker(),

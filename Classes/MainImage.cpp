@@ -6,9 +6,9 @@
 #include "LocalizationManager.h"
 #include "Utils.h"
 #include "engine/base/JsonWriter.h"
-#include "engine/events/EventDispatcher.h"
-#include "engine/events/Touch.h"
-#include "engine/events/TouchListener.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Touch.h"
+#include "engine/scene/TouchListener.h"
 
 MainImage* MainImage::createWithFileName(std::string fileName, std::string soundName) {
   return engine::autoreleasedIfInitialised(new (std::nothrow) MainImage(),

@@ -8,17 +8,17 @@
 #include "LocalizationManager.h"
 #include "Settings.h"
 #include "Utils.h"
-#include "engine/actions/MoveTo.h"
 #include "engine/app/SceneManager.h"
 #include "engine/base/JsonWriter.h"
 #include "engine/base/Log.h"
-#include "engine/events/EventDispatcher.h"
-#include "engine/events/Touch.h"
-#include "engine/events/TouchListener.h"
 #include "engine/platform/Platform.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/scene/ImageButton.h"
 #include "engine/scene/Menu.h"
+#include "engine/scene/MoveTo.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/Touch.h"
+#include "engine/scene/TouchListener.h"
 
 namespace {
 

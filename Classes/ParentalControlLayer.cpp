@@ -6,16 +6,16 @@
 
 #include "LocalizationManager.h"
 #include "Locker.h"
-#include "engine/actions/CallbackAction.h"
-#include "engine/actions/Delay.h"
-#include "engine/actions/ScaleTo.h"
-#include "engine/actions/Sequence.h"
 #include "engine/app/SceneManager.h"
 #include "engine/base/JsonWriter.h"
-#include "engine/events/EventDispatcher.h"
-#include "engine/events/Touch.h"
-#include "engine/events/TouchListener.h"
+#include "engine/scene/CallbackAction.h"
+#include "engine/scene/Delay.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/ScaleTo.h"
+#include "engine/scene/Sequence.h"
 #include "engine/scene/SystemLabel.h"
+#include "engine/scene/Touch.h"
+#include "engine/scene/TouchListener.h"
 
 namespace {
 

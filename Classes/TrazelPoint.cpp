@@ -6,15 +6,15 @@
 #include "AnimationsManager.h"
 #include "LocalizationManager.h"
 #include "Utils.h"
-#include "engine/actions/ScaleBy.h"
-#include "engine/actions/Sequence.h"
 #include "engine/base/JsonWriter.h"
 #include "engine/base/Log.h"
-#include "engine/events/EventDispatcher.h"
-#include "engine/events/Touch.h"
-#include "engine/events/TouchListener.h"
 #include "engine/scene/BitmapLabel.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/ScaleBy.h"
+#include "engine/scene/Sequence.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/Touch.h"
+#include "engine/scene/TouchListener.h"
 
 namespace {
 

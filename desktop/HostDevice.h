@@ -5,7 +5,7 @@
 // but for wake().
 #include <vector>
 
-#include "engine/render/SdlWindow.h"
+#include "engine/backends/sdl/SdlWindow.h"
 #include "host/FramePacer.h"
 
 namespace desktop {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/render/SdlWindow.h"
+#include "engine/backends/sdl/SdlWindow.h"
 
 namespace desktop {
 

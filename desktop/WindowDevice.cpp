@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "desktop/StopSignals.h"
-#include "engine/render/SdlWindow.h"
+#include "engine/backends/sdl/SdlWindow.h"
 
 namespace desktop {
 namespace {

@@ -6,7 +6,7 @@
 // Main thread only.
 #include <vector>
 
-#include "engine/render/SdlWindow.h"
+#include "engine/backends/sdl/SdlWindow.h"
 
 namespace engine {
 class Engine;

@@ -13,18 +13,18 @@
 #include <string>
 
 #include "engine/app/Engine.h"
+#include "engine/backends/browser/BrowserBackends.h"
+#include "engine/backends/browser/BrowserStore.h"
+#include "engine/backends/browser/DeferredMusicAudioBackend.h"
+#include "engine/backends/sdl/SdlRenderBackend.h"
+#include "engine/backends/sdl/SdlWindow.h"
 #include "engine/base/JsonWriter.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"
 #include "engine/render/RenderBackend.h"
-#include "engine/render/SdlRenderBackend.h"
-#include "engine/render/SdlWindow.h"
 #include "engine/textures/TextureCache.h"
 #include "host/GameStart.h"
 #include "host/Input.h"
-#include "web/BrowserStore.h"
-#include "web/DeferredMusicAudioBackend.h"
-#include "web/WebBackends.h"
 
 extern "C" {
 int web_assets_install(const char* root, const char* indexPath);

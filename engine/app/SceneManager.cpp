@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "engine/base/Log.h"
-#include "engine/events/EventDispatcher.h"
 #include "engine/render/RenderBackend.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SlideInTransition.h"
 

@@ -3,8 +3,8 @@
 
 #include <new>
 
-#include "engine/events/EventDispatcher.h"
-#include "engine/events/KeyListener.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/KeyListener.h"
 
 namespace engine {
 

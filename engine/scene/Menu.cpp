@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "engine/events/EventDispatcher.h"
-#include "engine/events/Touch.h"
-#include "engine/events/TouchListener.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/scene/ImageButton.h"
+#include "engine/scene/Touch.h"
+#include "engine/scene/TouchListener.h"
 
 namespace engine {
 

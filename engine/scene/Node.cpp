@@ -7,14 +7,14 @@
 #include <new>
 #include <typeinfo>
 
-#include "engine/actions/Action.h"
-#include "engine/actions/ActionManager.h"
 #include "engine/base/Log.h"
 #include "engine/base/StateWriting.h"
-#include "engine/events/EventDispatcher.h"
+#include "engine/scene/Action.h"
+#include "engine/scene/ActionManager.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/scene/RenderQueue.h"
 #include "engine/scene/SceneGraphContext.h"
-#include "engine/scheduler/Scheduler.h"
+#include "engine/scene/Scheduler.h"
 
 namespace engine {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <new>
 
-#include "engine/actions/CallbackAction.h"
-#include "engine/actions/MoveTo.h"
-#include "engine/actions/Sequence.h"
 #include "engine/base/StateWriting.h"
+#include "engine/scene/CallbackAction.h"
+#include "engine/scene/MoveTo.h"
+#include "engine/scene/Sequence.h"
 
 namespace engine {
 

@@ -6,11 +6,11 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/StateWriting.h"
-#include "engine/events/EventDispatcher.h"
-#include "engine/events/Touch.h"
-#include "engine/events/TouchListener.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/scene/RenderQueue.h"
 #include "engine/scene/SystemLabel.h"
+#include "engine/scene/Touch.h"
+#include "engine/scene/TouchListener.h"
 
 namespace engine {
 namespace {

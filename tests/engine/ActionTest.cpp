@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "engine/actions/CallbackAction.h"
-#include "engine/actions/Delay.h"
-#include "engine/actions/FadeIn.h"
-#include "engine/actions/MoveTo.h"
-#include "engine/actions/ScaleBy.h"
-#include "engine/actions/ScaleTo.h"
-#include "engine/actions/Sequence.h"
 #include "engine/base/Ref.h"
+#include "engine/scene/CallbackAction.h"
+#include "engine/scene/Delay.h"
+#include "engine/scene/FadeIn.h"
+#include "engine/scene/MoveTo.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/ScaleBy.h"
+#include "engine/scene/ScaleTo.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sequence.h"
 #include "engine/scene/SlideInTransition.h"
 #include "tests/engine/EngineFixture.h"
 

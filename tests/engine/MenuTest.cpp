@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
-#include "engine/events/EventDispatcher.h"
-#include "engine/events/TouchListener.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/scene/ImageButton.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/TouchListener.h"
 #include "tests/engine/AssetDir.h"
 #include "tests/engine/EngineFixture.h"
 

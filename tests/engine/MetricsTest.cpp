@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/app/SceneManager.h"
-#include "engine/events/Touch.h"
-#include "engine/events/TouchListener.h"
-#include "engine/events/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Touch.h"
+#include "engine/scene/TouchListener.h"
 #include "tests/engine/EngineFixture.h"
 
 namespace enginetest {

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "engine/actions/MoveTo.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Ref.h"
 #include "engine/base/RefVector.h"
 #include "engine/scene/Layer.h"
+#include "engine/scene/MoveTo.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Sprite.h"
 #include "tests/engine/EngineFixture.h"

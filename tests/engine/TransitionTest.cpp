@@ -6,10 +6,10 @@
 
 #include "engine/app/SceneManager.h"
 #include "engine/base/Ref.h"
-#include "engine/events/EventDispatcher.h"
-#include "engine/events/TouchListener.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SlideInTransition.h"
+#include "engine/scene/TouchListener.h"
 #include "tests/engine/EngineFixture.h"
 
 namespace enginetest {

@@ -32,8 +32,16 @@ LAYERS = [
     ["text"],
     ["render"],
     ["textures"],
-    ["scene", "actions", "events", "scheduler", "webview"],
+    # The node kinds with what runs on nodes (actions, the scheduler, touch and key dispatch),
+    # one folder: a node runs actions, listens and schedules callbacks, and each of those holds nodes.
+    ["scene"],
+    ["webview"],
+    # The table every port fills, then the drivers: SDL's shared by two ports, the headless ones
+    # (built on SDL's decoder), and the ports, which never include each other (APART).
     ["backends"],
+    ["backends/sdl"],
+    ["backends/headless"],
+    ["backends/desktop", "backends/browser"],
     ["app"],
 ]
 APART = [

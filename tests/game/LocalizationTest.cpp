@@ -7,7 +7,7 @@
 #include "LocalizationManager.h"
 #include "Settings.h"
 #include "engine/base/Log.h"
-#include "engine/events/NotificationHub.h"
+#include "engine/scene/NotificationHub.h"
 #include "engine/storage/KeyValueStore.h"
 
 namespace {

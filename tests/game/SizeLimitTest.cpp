@@ -16,7 +16,7 @@
 #include "TrazelPoint.h"
 #include "Utils.h"
 #include "engine/audio/AudioEngine.h"
-#include "engine/audio/MixerDevice.h"
+#include "engine/backends/sdl/MixerDevice.h"
 #include "engine/base/Log.h"
 #include "engine/image/Image.h"
 #include "engine/scene/Layer.h"

@@ -13,10 +13,10 @@
 #include "engine/app/SceneManager.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
-#include "engine/events/NotificationHub.h"
 #include "engine/files/FileSystem.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/RenderBackend.h"
+#include "engine/scene/NotificationHub.h"
 #include "engine/scene/Scene.h"
 #include "engine/storage/KeyValueStore.h"
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "engine/backends/headless/DeferredRenderBackend.h"
 #include "engine/image/Image.h"
-#include "engine/render/DeferredRenderBackend.h"
 #include "engine/render/SoftwareRenderBackend.h"
 
 namespace {

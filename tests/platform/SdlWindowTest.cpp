@@ -5,11 +5,11 @@
 #include <cstdlib>
 
 #include "engine/backends/Backends.h"
+#include "engine/backends/sdl/SdlRenderBackend.h"
+#include "engine/backends/sdl/SdlWindow.h"
+#include "engine/backends/sdl/SurfaceRenderBackend.h"
 #include "engine/image/Image.h"
-#include "engine/render/SdlRenderBackend.h"
-#include "engine/render/SdlWindow.h"
 #include "engine/render/SoftwareRenderBackend.h"
-#include "engine/render/SurfaceRenderBackend.h"
 
 using engine::RenderVertex;
 using engine::WindowEvent;

@@ -14,10 +14,10 @@
 #include "Utils.h"
 #include "engine/app/SceneManager.h"
 #include "engine/audio/AudioEngine.h"
-#include "engine/events/NotificationHub.h"
 #include "engine/platform/Platform.h"
 #include "engine/scene/ImageButton.h"
 #include "engine/scene/Layer.h"
+#include "engine/scene/NotificationHub.h"
 #include "engine/scene/Sprite.h"
 
 namespace {

@@ -11,17 +11,17 @@
 #include <rapidjson/stringbuffer.h>
 
 #include "engine/app/SceneManager.h"
+#include "engine/backends/desktop/CurlHttpTransport.h"
 #include "engine/base/Log.h"
-#include "engine/events/EventDispatcher.h"
-#include "engine/events/TouchListener.h"
 #include "engine/files/FileSystem.h"
 #include "engine/image/Image.h"
 #include "engine/platform/Platform.h"
-#include "engine/net/CurlHttpTransport.h"
 #include "engine/render/SoftwareRenderBackend.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/TouchListener.h"
 #include "engine/textures/Texture.h"
 
 namespace fs = std::filesystem;

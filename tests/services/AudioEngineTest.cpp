@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "engine/app/Engine.h"
-#include "engine/audio/HeadlessAudioBackend.h"
-#include "engine/audio/SdlMixerAudioBackend.h"
+#include "engine/backends/headless/HeadlessAudioBackend.h"
+#include "engine/backends/sdl/SdlMixerAudioBackend.h"
 #include "engine/base/JsonWriter.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileSystem.h"

@@ -13,9 +13,9 @@
 #include <rapidjson/document.h>
 #include <thread>
 
+#include "engine/backends/desktop/CurlHttpTransport.h"
+#include "engine/backends/headless/TableHttpTransport.h"
 #include "engine/base/Log.h"
-#include "engine/net/CurlHttpTransport.h"
-#include "engine/net/TableHttpTransport.h"
 
 using engine::HttpClient;
 using engine::HttpResponse;

@@ -14,11 +14,11 @@
 #include "engine/app/Engine.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/backends/Backends.h"
+#include "engine/backends/headless/TableHttpTransport.h"
 #include "engine/base/JsonWriter.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/net/HttpClient.h"
-#include "engine/net/TableHttpTransport.h"
 #include "engine/webview/WebView.h"
 #include "engine/webview/WebViewBackend.h"
 

@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "engine/app/Engine.h"
+#include "engine/backends/desktop/DesktopWebViewBackend.h"
+#include "engine/backends/headless/HeadlessWebViewBackend.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Ref.h"
 #include "engine/base/Log.h"
-#include "engine/webview/DesktopWebViewBackend.h"
-#include "engine/webview/HeadlessWebViewBackend.h"
+#include "engine/base/Ref.h"
 #include "tests/services/TempDir.h"
 
 using engine::WebView;
