@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "engine/base/Log.h"
 #include "engine/image/Image.h"
 #include "engine/render/SdlWindow.h"
@@ -9,6 +11,9 @@
 namespace engine {
 namespace {
 constexpr const char* kTag = "render";
+// Pixels of transparent pictures sampled ahead in one frame: a share of a millisecond, so that
+// a picture drawn transparent until it fades in is ready within a few frames.
+constexpr size_t kPrepareBudget = size_t(1) << 18;
 }
 
 std::unique_ptr<SurfaceRenderBackend> SurfaceRenderBackend::create(SdlWindow& window) {
@@ -57,6 +62,10 @@ void SurfaceRenderBackend::endFrame() {
     pixels_.endFrame();
   }
   present();
+  // After the present, so that the frame is shown no later for it.
+  size_t budget = kPrepareBudget;
+  for (const FrameRecord::Draw& d : frames_.drawing().transparentDraws())
+    budget -= std::min(budget, pixels_.prepare(d.texture, frames_.drawing().vertices(d), frames_.drawing().indices(d), budget));
   frames_.shown();
 }
 
