@@ -10,9 +10,10 @@ window.sh), with no network (a network namespace of its own):
            and, for the game, the CPU of the tenths of a second no frame touched (between pulses)
   7 s   -> 10 deals 2.5 s apart (the arrow), frame times from DOTGAME_FRAME_LOG
   31 s  -> 6 quick deals 1 s apart, as a child taps the arrow: their frame times apart
-  40 s  -> a finger traced 5 s at 60 Hz over the dots of the picture on screen but the last
-           (the game writes where they lie with its script's state line): CPU
-  45.5 s-> the finger on the last dot, and one move: the picture is complete and fades in over
+  40 s  -> a finger traced 5 s at 60 Hz, out and back, over the first dots of the picture on
+           screen, stopping short of any dot its path would reach before its turn (the game
+           writes where they lie with its script's state line): CPU
+  45.5 s-> a tap on each dot left, then one more tap: the picture is complete and fades in over
            1 s; CPU over that second and the frame times of its frames
   49 s  -> the window unmapped as a window manager minimises it: CPU over 4 s (the scheduler's
            account, finer than /proc's ticks), then mapped again
@@ -28,6 +29,7 @@ WINDOW_SHOTS=DIR keeps screenshots of each run: after the drag, halfway through 
 just after a quick deal (each shot holds the X server for a moment: not for figures).
 """
 import json
+import math
 import os
 import shutil
 import sqlite3
@@ -109,7 +111,8 @@ def to_window(point, height):
 
 
 def dots_on_screen(state_path, height):
-    """Dot 1.. of the picture on the active page, in window pixels, just inside each dot's reach."""
+    """Dot 1.. of the picture on the active page, in window pixels, just inside each dot's reach,
+    and each dot's reach (left, top, right, bottom in window pixels)."""
     state = json.load(open(state_path))
     dots = []
 
@@ -118,12 +121,39 @@ def dots_on_screen(state_path, height):
             for child in node["children"]:
                 if child["class"] == "TrazelPoint":
                     x, y = child["worldPosition"]
-                    dots.append((child["number"], to_window((x + 4, y + 4), height)))
+                    w, h = child["contentSize"]
+                    left, top = to_window((x - 40, y + h), height)
+                    right, bottom = to_window((x + w, y - 40), height)
+                    dots.append((child["number"], to_window((x + 4, y + 4), height), (left, top, right, bottom)))
         for child in node["children"]:
             walk(child)
 
     walk(state["scene"])
-    return [p for _, p in sorted(dots)]
+    return [(p, reach) for _, p, reach in sorted(dots)]
+
+
+def crosses(a, b, reach, margin):
+    """Whether the finger going from a to b passes within `margin` pixels of a dot's reach."""
+    left, top, right, bottom = reach
+    steps = max(1, int(math.hypot(b[0] - a[0], b[1] - a[1]) / 2))
+    for k in range(steps + 1):
+        x, y = a[0] + (b[0] - a[0]) * k / steps, a[1] + (b[1] - a[1]) * k / steps
+        if left - margin <= x <= right + margin and top - margin <= y <= bottom + margin:
+            return True
+    return False
+
+
+def traced_and_rest(dots, height):
+    """The dots the 5 s drag goes out and back over, and the ones left to finish the picture with:
+    the drag stops short of every dot whose reach its path would cross before its turn, the last
+    one above all, so that the picture is complete only when the finishing touches say so."""
+    points = [p for p, _ in dots]
+    margin = 8 * height / 768
+    m = 2
+    while m < len(points) - 1 and not any(crosses(points[i], points[i + 1], reach, margin)
+                                          for i in range(m) for _, reach in dots[m + 1:]):
+        m += 1
+    return points[:m], points[m:]
 
 
 def arrow_on_screen(state_path, height):
@@ -249,9 +279,8 @@ def session(name, kind, arg, size=(WIDTH, HEIGHT), display=None):
     sleep_until(ready + 40)
     if kind == "dotgame":
         wait_for(state_path, ready + 70)
-        dots = dots_on_screen(state_path, height)
-        last, dots = dots[-1], dots[:-1]  # all but the last, out and back: not yet complete
-        path = dots + dots[-2:0:-1]
+        dots, rest = traced_and_rest(dots_on_screen(state_path, height), height)
+        path = dots + dots[-2:0:-1]  # out and back
     else:
         path = PEER_PATH
     c0 = cpu_seconds(game.pid)
@@ -261,10 +290,14 @@ def session(name, kind, arg, size=(WIDTH, HEIGHT), display=None):
         probe_on(env, "shot", os.path.join(shots, "%s-after-drag.png" % label))
 
     if kind == "dotgame":
-        # The last dot, and a move 1/60 s later that completes the picture: its fade-in starts.
+        # A tap on each dot left, then one more: that touch completes the picture, and its
+        # fade-in starts.
         sleep_until(ready + 45.5)
+        for dot in rest:
+            probe_on(env, "click", *dot)
+        time.sleep(0.1)
         c0, fade_start = run_seconds(game.pid), time.monotonic_ns()
-        probe_on(env, "drag", 60, 1 / 60, "%d,%d" % last, "%d,%d" % (last[0] + 6, last[1]))
+        probe_on(env, "click", *rest[-1])
         if shots:
             sleep_until(ready + 46)
             probe_on(env, "shot", os.path.join(shots, "%s-fade.png" % label))
