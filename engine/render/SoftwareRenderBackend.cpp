@@ -12,6 +12,7 @@
 #include "engine/render/SoftwareRenderBackend.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -488,42 +489,50 @@ void setTexturePlanes(SpanSetup& setup, const Triangle& t, const SoftwareTexture
   setup.t = makePlane(t, v0.v * h - 32768.0, v1.v * h - 32768.0, v2.v * h - 32768.0);
 }
 
-using Bytes16 = uint8_t __attribute__((vector_size(16)));
-using Lanes16 = uint16_t __attribute__((vector_size(32)));
+using Quads2 = uint64_t __attribute__((vector_size(16)));
 
-[[gnu::always_inline]] inline Lanes16 div255(Lanes16 x) {
+[[gnu::always_inline]] inline Lanes8 div255(Lanes8 x) {
   x += 128;
   return (x + (x >> 8)) >> 8;
 }
 
-// Presampled texels times a flat colour, blended: the pixels texturedSpan gives for the same
-// texels, four at a time. The alpha lanes blend 255 by the source alpha, which is
-// a + dst.a * (1 - a) as blendPixel has it, and a source alpha of 0 or 255 gives dst or src.
+// Two presampled texels times a flat colour, blended over two pixels, in 16-bit lanes: the
+// pixels texturedSpan gives for the same texels. The alpha lanes blend 255 by the source
+// alpha, which is a + dst.a * (1 - a) as blendPixel has it; a source alpha of 0 or 255 gives
+// dst or src exactly.
+[[gnu::always_inline]] inline void blendTwo(uint8_t* dst, const uint32_t* texels, Lanes8 colour, bool white) {
+  const Lanes8 alphaLanes = {0, 0, 0, 255, 0, 0, 0, 255};
+  Bytes8 srcBytes, dstBytes;
+  memcpy(&srcBytes, texels, 8);
+  memcpy(&dstBytes, dst, 8);
+  Lanes8 src = __builtin_convertvector(srcBytes, Lanes8);
+  if (!white) src = div255(src * colour);
+  // Each pixel's alpha in its four lanes, by shifts of the 64-bit halves (no byte shuffle needed).
+  Quads2 a = std::bit_cast<Quads2>(src) >> 48;
+  a |= a << 16;
+  a |= a << 32;
+  const Lanes8 alpha = std::bit_cast<Lanes8>(a);
+  src = (src & (255 - alphaLanes)) | alphaLanes;
+  const Lanes8 out = div255(src * alpha + __builtin_convertvector(dstBytes, Lanes8) * (255 - alpha));
+  const Bytes8 outBytes = __builtin_convertvector(out, Bytes8);
+  memcpy(dst, &outBytes, 8);
+}
+
+// Presampled texels drawn with a flat colour: a copy when white and opaque, else a blend.
 void sampledSpan(uint8_t* dst, int count, const uint32_t* texels, const SpanSetup& setup, bool opaqueTexels) {
   const bool white = setup.flatWhite;
   if (white && opaqueTexels) {
     memcpy(dst, texels, size_t(count) * 4);
     return;
   }
-  Lanes16 colour;
-  for (int k = 0; k < 16; ++k) colour[k] = uint16_t(setup.flat[k % 4]);
-  const Lanes16 alphaLanes = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
-  const Lanes16 colourLanes = 255 - alphaLanes;
+  Lanes8 colour;
+  for (int k = 0; k < 8; ++k) colour[k] = uint16_t(setup.flat[k % 4]);
   int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    if (((texels[i] | texels[i + 1] | texels[i + 2] | texels[i + 3]) >> 24) == 0) continue;  // a margin
-    Bytes16 srcBytes, dstBytes;
-    memcpy(&srcBytes, texels + i, 16);
-    memcpy(&dstBytes, dst + size_t(i) * 4, 16);
-    Lanes16 src = __builtin_convertvector(srcBytes, Lanes16);
-    if (!white) src = div255(src * colour);
-    const Lanes16 alpha = __builtin_shufflevector(src, src, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
-    src = (src & colourLanes) | alphaLanes;
-    const Lanes16 out = div255(src * alpha + __builtin_convertvector(dstBytes, Lanes16) * (255 - alpha));
-    const Bytes16 outBytes = __builtin_convertvector(out, Bytes16);
-    memcpy(dst + size_t(i) * 4, &outBytes, 16);
+  for (; i + 2 <= count; i += 2) {
+    if (((texels[i] | texels[i + 1]) >> 24) == 0) continue;  // a transparent margin
+    blendTwo(dst + size_t(i) * 4, texels + i, colour, white);
   }
-  for (; i < count; ++i) blendPacked(dst + size_t(i) * 4, white ? texels[i] : modulate(texels[i], setup.flat));
+  if (i < count) blendPacked(dst + size_t(i) * 4, white ? texels[i] : modulate(texels[i], setup.flat));
 }
 
 // Draws the triangle's pixels inside `clip` (within the frame). `now` marks presampled texels
