@@ -299,10 +299,11 @@ def session(name, kind, arg, size=(WIDTH, HEIGHT), display=None):
         c0, fade_start = run_seconds(game.pid), time.monotonic_ns()
         probe_on(env, "click", *rest[-1])
         if shots:
-            sleep_until(ready + 46)
+            sleep_until(fade_start / 1e9 + 0.5)
             probe_on(env, "shot", os.path.join(shots, "%s-fade.png" % label))
-        sleep_until(ready + 46.5)
+        sleep_until(fade_start / 1e9 + 1.0)
         figures["fadeCpuSeconds"] = run_seconds(game.pid) - c0
+        time.sleep(0.15)  # the last frames of the fade into the log
         fade_frames = [(s, d) for s, d in read_frames(frame_log) if fade_start <= s < fade_start + 1_100_000_000]
         figures["fadeWorstFrameMs"] = max((d for _, d in fade_frames), default=0) / 1e6
         figures["fadeSlowFrames"] = sum(1 for _, d in fade_frames if d > 16_666_667)
