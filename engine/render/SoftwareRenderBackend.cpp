@@ -57,13 +57,18 @@ struct Presampled {
   bool asked = false;      // asked for before: it stays where it is
   uint64_t lastUse = 0;
   std::vector<int32_t> first, count;  // each row's span: its first pixel, its length (0: none)
-  std::vector<size_t> offset;         // each row's first texel in `texels`
+  // Of each row's texels, only those from `lead` on, `kept` of them, are kept: the transparent
+  // ones at either end change no pixel whatever the colour.
+  std::vector<int32_t> lead, kept;
+  std::vector<size_t> offset;  // each row's first kept texel in `texels`
   std::vector<uint32_t> texels;
   bool complete() const { return built == rows; }
-  // The texels of row y when its span starts at x with `whole` pixels; null otherwise.
-  const uint32_t* row(int y, int x, int whole) const {
+  // The kept texels of row y when its span starts at x with `whole` pixels; null otherwise.
+  const uint32_t* row(int y, int x, int whole, int& rowLead, int& rowKept) const {
     const int r = y - yTop;
     if (r < 0 || r >= rows || first[size_t(r)] != x || count[size_t(r)] != whole) return nullptr;
+    rowLead = lead[size_t(r)];
+    rowKept = kept[size_t(r)];
     return texels.data() + offset[size_t(r)];
   }
 };
@@ -588,9 +593,11 @@ void rasterise(uint8_t* frame, int frameW, const PixelRect& clip, Triangle t, co
     if (opaqueFill) {
       for (int i = 0; i < count; ++i) memcpy(dst + i * 4, fillBytes, 4);
     } else if (samples) {
-      const uint32_t* row = samples->row(y, x, whole);
+      int lead = 0, kept = 0;
+      const uint32_t* row = samples->row(y, x, whole, lead, kept);
       if (row) {
-        sampledSpan(dst, count, row + skip, setup, opaqueTexels);
+        const int from = std::max(skip, lead), to = std::min(skip + count, lead + kept);
+        if (to > from) sampledSpan(dst + size_t(from - skip) * 4, to - from, row + (from - lead), setup, opaqueTexels);
       } else {  // cannot happen for the same triangle; drawn the general way all the same
         span(dst, count, x, y, skip, whole, setup, texture);
       }
@@ -607,8 +614,7 @@ size_t presample(Presampled& p, Triangle t, const SoftwareTexture* texture, int 
     const int64_t minY = std::min({t.p[0].y, t.p[1].y, t.p[2].y}), maxY = std::max({t.p[0].y, t.p[1].y, t.p[2].y});
     p.yTop = static_cast<int>(std::clamp<int64_t>(minY >> kSubBits, 0, frameH));
     p.rows = std::max(0, static_cast<int>(std::clamp<int64_t>(maxY >> kSubBits, -1, frameH - 1)) - p.yTop + 1);
-    p.first.assign(size_t(p.rows), 0);
-    p.count.assign(size_t(p.rows), 0);
+    for (auto* v : {&p.first, &p.count, &p.lead, &p.kept}) v->assign(size_t(p.rows), 0);
     p.offset.assign(size_t(p.rows), 0);
   }
   if (p.complete()) return 0;
@@ -633,7 +639,17 @@ size_t presample(Presampled& p, Triangle t, const SoftwareTexture* texture, int 
     for (int i = 0; i < whole; ++i, tw.s += tw.sStep, tw.t += tw.tStep)
       p.texels.push_back(inside ? sample<false>(grid, tw.s, tw.t) : sample<true>(grid, tw.s, tw.t));
     done += size_t(whole);
+    // Transparent texels at the row's ends go: a picture's margins are most of some rows.
+    size_t end = p.texels.size(), begin = p.offset[r];
+    while (end > begin && (p.texels[end - 1] >> 24) == 0) --end;
+    size_t from = begin;
+    while (from < end && (p.texels[from] >> 24) == 0) ++from;
+    p.lead[r] = static_cast<int32_t>(from - begin);
+    p.kept[r] = static_cast<int32_t>(end - from);
+    p.texels.erase(p.texels.begin() + long(end), p.texels.end());
+    p.texels.erase(p.texels.begin() + long(begin), p.texels.begin() + long(from));
   }
+  if (p.complete()) p.texels.shrink_to_fit();  // grown a row at a time
   return done;
 }
 

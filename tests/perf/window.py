@@ -104,10 +104,14 @@ def probe_on(env, *args):
     subprocess.run([xprobe, *map(str, args)], check=True, env=env)
 
 
+ORIGIN = (0, 0)  # where the window lies on the screen: set per session
+
+
 def to_window(point, height):
-    """A point of the scene (y up, 768 points high) in window pixels."""
+    """A point of the scene (y up, 768 points high) on the screen, in pixels: the probe's
+    pointer moves in the screen's coordinates, and a window smaller than the screen is centred."""
     f = height / 768
-    return (round(point[0] * f), round(height - point[1] * f))
+    return (ORIGIN[0] + round(point[0] * f), ORIGIN[1] + round(height - point[1] * f))
 
 
 def dots_on_screen(state_path, height):
@@ -211,8 +215,10 @@ def seed_store(data_dir, deck):
     store.close()
 
 
-def session(name, kind, arg, size=(WIDTH, HEIGHT), display=None):
+def session(name, kind, arg, size=(WIDTH, HEIGHT), display=None, screen=(WIDTH, HEIGHT)):
+    global ORIGIN
     width, height = size
+    ORIGIN = ((screen[0] - width) // 2, (screen[1] - height) // 2)  # as the game centres its window
     home = tempfile.mkdtemp(prefix="window-")
     env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=home, XDG_CONFIG_HOME=home + "/.config",
                XDG_DATA_HOME=home + "/.local/share", XDG_CACHE_HOME=home + "/.cache")
@@ -385,7 +391,7 @@ for r in range(rounds):
         if kind == "dotgame" and big_display:
             for size in sizes:
                 w, h = map(int, size.split("x"))
-                sized = session(name, kind, arg, (w, h), big_display)
+                sized = session(name, kind, arg, (w, h), big_display, (2560, 1440))
                 figures.update({"%s@%s" % (k, size): v for k, v in sized.items()})
         results[name].append(figures)
         print("round %d %-16s %s" % (r + 1, name, " ".join(

@@ -334,6 +334,7 @@ TEST(SoftwareRender, APreparedPictureDrawsThePixelsOfTheGeneralPath) {
     bool opaque;
     std::vector<engine::PixelRect> clip;
     size_t budget;  // per prepare call
+    bool margins = false;  // transparent columns at both sides, as round a picture
   };
   const Case cases[] = {
       {"shrunk, white", 3.3f, 2.6f, 50.1f, 31.7f, 0, 255, 255, 255, 255, false, {}, 1u << 20},
@@ -347,6 +348,9 @@ TEST(SoftwareRender, APreparedPictureDrawsThePixelsOfTheGeneralPath) {
       {"under clips", 3.3f, 2.6f, 50.1f, 31.7f, 0, 255, 255, 255, 77, false, {{0, 0, 13, 20}, {20, 5, 7, 30}, {40, 30, 21, 13}}, 1u << 20},
       {"off the top and left", -20.2f, -15.7f, 30.6f, 25.3f, 0, 255, 255, 255, 140, false, {}, 1u << 20},
       {"a row at a time", 3.3f, 2.6f, 50.1f, 31.7f, 0, 255, 255, 255, 97, false, {}, 5},
+      {"transparent margins, under clips", -6.5f, 4.0f, 70.25f, 40.5f, 0, 255, 255, 255, 150, false,
+       {{0, 0, 9, 43}, {30, 0, 31, 20}}, 1u << 20, true},
+      {"transparent margins, sheared", 5, 3, 40, 38, 9.5f, 255, 255, 255, 60, false, {}, 1u << 20, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -354,6 +358,9 @@ TEST(SoftwareRender, APreparedPictureDrawsThePixelsOfTheGeneralPath) {
     std::vector<uint8_t> texels(kTw * kTh * 4);
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i * 53 + 7);
     for (size_t i = 3; i < texels.size(); i += 4) texels[i] = c.opaque ? 255 : (i % 7 == 3 ? 0 : uint8_t(i * 31));
+    for (size_t i = 3; c.margins && i < texels.size(); i += 4) {
+      if (i / 4 % kTw < 6 || i / 4 % kTw >= kTw - 5) texels[i] = 0;
+    }
     auto quad = [&](uint8_t a) {
       return std::vector<RenderVertex>{vertex(c.x0, c.y1, c.r, c.g, c.b, a, 0, 1),
                                        vertex(c.x1 + c.shear, c.y1, c.r, c.g, c.b, a, 1, 1),
