@@ -12,9 +12,9 @@
 namespace engine {
 namespace {
 constexpr const char* kTag = "render";
-// Pixels of transparent pictures sampled ahead in one frame: a share of a millisecond, so that
-// a picture drawn transparent until it fades in is ready within a few frames.
-constexpr size_t kPrepareBudget = size_t(1) << 18;
+// Pixels of transparent pictures sampled ahead in one frame: a tenth of a millisecond or so, so
+// that a picture drawn transparent until it fades in is ready within a few dozen frames.
+constexpr size_t kPrepareBudget = size_t(1) << 16;
 
 // Rows of RGBA8 pixels into a surface of 32-bit pixels with blue in the low byte (the X
 // server's own layout, and so the window surface's on X): red and blue change places,
@@ -90,8 +90,9 @@ void SurfaceRenderBackend::endFrame() {
     pixels_.endFrame();
   }
   present();
-  // After the present, so that the frame is shown no later for it.
-  size_t budget = kPrepareBudget;
+  // After the present, so that the frame is shown no later for it; none in a frame that drew
+  // everything (a deal), which has had its share.
+  size_t budget = frames_.changedWhole() ? 0 : kPrepareBudget;
   for (const FrameRecord::Draw& d : frames_.drawing().transparentDraws())
     budget -= std::min(budget, pixels_.prepare(d.texture, frames_.drawing().vertices(d), frames_.drawing().indices(d), budget));
   frames_.shown();
