@@ -162,17 +162,21 @@ void FrameRecord::reset(uint8_t r, uint8_t g, uint8_t b) {
   vertices_.clear();  // keeps the capacity: frames are alike
   indices_.clear();
   draws_.clear();
+  transparent_.clear();
 }
 
 void FrameRecord::add(const BackendTexture* texture, std::span<const RenderVertex> vertices,
                       std::span<const uint32_t> indices) {
   if (vertices.empty() || indices.size() < 3) return;
-  if (std::none_of(vertices.begin(), vertices.end(), [](const RenderVertex& v) { return v.a != 0; })) return;
+  const bool transparent =
+      std::none_of(vertices.begin(), vertices.end(), [](const RenderVertex& v) { return v.a != 0; });
+  if (transparent && !texture) return;
   const PixelRect bounds =
       pixelBounds(vertices.size(), [&](size_t k) -> const RenderVertex& { return vertices[k]; }, width_, height_);
   if (bounds.width <= 0 || bounds.height <= 0) return;
-  draws_.push_back({texture, texture ? texture->serial() : 0, vertices_.size(), vertices.size(), indices_.size(),
-                    indices.size() / 3 * 3, bounds});
+  (transparent ? transparent_ : draws_)
+      .push_back({texture, texture ? texture->serial() : 0, vertices_.size(), vertices.size(), indices_.size(),
+                  indices.size() / 3 * 3, bounds});
   vertices_.insert(vertices_.end(), vertices.begin(), vertices.end());
   indices_.insert(indices_.end(), indices.begin(), indices.begin() + static_cast<long>(indices.size() / 3 * 3));
 }
@@ -216,6 +220,14 @@ void FrameRecord::dropHidden() {
     coveredWhole_ = true;
     return;
   }
+}
+
+std::span<const RenderVertex> FrameRecord::vertices(const Draw& draw) const {
+  return {vertices_.data() + draw.firstVertex, draw.vertexCount};
+}
+
+std::span<const uint32_t> FrameRecord::indices(const Draw& draw) const {
+  return {indices_.data() + draw.firstIndex, draw.indexCount};
 }
 
 void FrameRecord::replay(RenderBackend& backend, std::span<const PixelRect> clip) const {

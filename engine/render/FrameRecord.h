@@ -23,7 +23,8 @@ class FrameRecord {
 
   void reset(uint8_t r, uint8_t g, uint8_t b);
   // Keeps a copy of the call; a call whose every vertex is transparent, or that lies wholly
-  // outside the frame, is dropped (it would change no pixel).
+  // outside the frame, is dropped (it would change no pixel). A textured call dropped for being
+  // transparent is kept aside in transparentDraws: it may be about to fade in.
   void add(const BackendTexture* texture, std::span<const RenderVertex> vertices, std::span<const uint32_t> indices);
   // Drops every call, and every earlier quad of the same call, drawn before the last opaque
   // quad that covers the whole frame: its pixels overwrite theirs.
@@ -38,6 +39,9 @@ class FrameRecord {
 
   const uint8_t* clearColour() const { return clear_; }
   const std::vector<Draw>& draws() const { return draws_; }
+  const std::vector<Draw>& transparentDraws() const { return transparent_; }
+  std::span<const RenderVertex> vertices(const Draw& draw) const;
+  std::span<const uint32_t> indices(const Draw& draw) const;
 
   // The pixels that differ between two frames of the same size, as rectangles that do not
   // overlap: empty when the frames are alike, the whole frame when most of it changed. Within a
@@ -63,6 +67,7 @@ class FrameRecord {
   std::vector<RenderVertex> vertices_;
   std::vector<uint32_t> indices_;
   std::vector<Draw> draws_;
+  std::vector<Draw> transparent_;  // vertices and indices in the same lists as the drawn calls'
   bool coveredWhole_ = false;
 };
 

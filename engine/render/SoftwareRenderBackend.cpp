@@ -4,12 +4,18 @@
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("O2")
 #endif
+// Wide vectors pass between inlined helpers only, never across a call that another build sees.
+#if defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 #include "engine/render/SoftwareRenderBackend.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/image/Image.h"
@@ -22,6 +28,53 @@ namespace {
 constexpr int kSubBits = 8;
 constexpr int64_t kSub = 1 << kSubBits;
 constexpr float kMaxCoordinate = 1e6f;
+
+struct Point {
+  int64_t x, y;
+};
+
+// A triangle as drawn: its snapped corners, in the rasteriser's winding, and its texture
+// coordinates.
+struct TriangleKey {
+  Point p[3];
+  float u[3], v[3];
+  bool operator==(const TriangleKey& o) const {
+    for (int k = 0; k < 3; ++k) {
+      if (p[k].x != o.p[k].x || p[k].y != o.p[k].y || u[k] != o.u[k] || v[k] != o.v[k]) return false;
+    }
+    return true;
+  }
+};
+
+// The texels one triangle samples at each of its pixels, in the frame's rows, as the general
+// path samples them before the vertex colour and the blend: drawn again in the same place, the
+// triangle is then a blend of these rows whatever its colour.
+struct Presampled {
+  TriangleKey key;
+  int frameWidth = 0;
+  int yTop = 0, rows = 0;  // frame rows yTop .. yTop + rows - 1
+  int built = 0;           // rows worked out so far
+  bool asked = false;      // asked for before: it stays where it is
+  uint64_t lastUse = 0;
+  std::vector<int32_t> first, count;  // each row's span: its first pixel, its length (0: none)
+  // Of each row's texels, only those from `lead` on, `kept` of them, are kept: the transparent
+  // ones at either end change no pixel whatever the colour.
+  std::vector<int32_t> lead, kept;
+  std::vector<size_t> offset;  // each row's first kept texel in `texels`
+  std::vector<uint32_t> texels;
+  bool complete() const { return built == rows; }
+  // The kept texels of row y when its span starts at x with `whole` pixels; null otherwise.
+  const uint32_t* row(int y, int x, int whole, int& rowLead, int& rowKept) const {
+    const int r = y - yTop;
+    if (r < 0 || r >= rows || first[size_t(r)] != x || count[size_t(r)] != whole) return nullptr;
+    rowLead = lead[size_t(r)];
+    rowKept = kept[size_t(r)];
+    return texels.data() + offset[size_t(r)];
+  }
+};
+
+// Triangles a texture keeps samples for: a picture's quad, with room for it to move once.
+constexpr size_t kPresampledPerTexture = 4;
 
 class SoftwareTexture final : public BackendTexture {
  public:
@@ -48,12 +101,43 @@ class SoftwareTexture final : public BackendTexture {
     return opaque_ == 1;
   }
 
+  // The complete samples of a triangle, or null.
+  const Presampled* presampled(const TriangleKey& key, int frameWidth, uint64_t now) const {
+    for (Presampled& p : presampled_) {
+      if (p.frameWidth == frameWidth && p.key == key) {
+        if (!p.complete()) return nullptr;
+        p.lastUse = now;
+        return &p;
+      }
+    }
+    return nullptr;
+  }
+  // The samples of a triangle, made (empty) if need be, the least recently used one giving way.
+  Presampled& presampledEntry(const TriangleKey& key, int frameWidth, uint64_t now) const {
+    for (Presampled& p : presampled_) {
+      if (p.frameWidth == frameWidth && p.key == key) {
+        p.lastUse = now;
+        return p;
+      }
+    }
+    if (presampled_.size() >= kPresampledPerTexture) {
+      presampled_.erase(std::min_element(presampled_.begin(), presampled_.end(),
+                                         [](const Presampled& a, const Presampled& b) { return a.lastUse < b.lastUse; }));
+    }
+    Presampled& p = presampled_.emplace_back();
+    p.key = key;
+    p.frameWidth = frameWidth;
+    p.lastUse = now;
+    return p;
+  }
+
  private:
   int width_;
   int height_;
   mutable int opaque_ = -1;
   std::vector<uint8_t> pixels_;
   const uint8_t* data_ = pixels_.data();  // read per sample; a plain pointer even unoptimised
+  mutable std::vector<Presampled> presampled_;
 };
 
 // x / 255 rounded, exact for 0 <= x <= 255 * 255.
@@ -77,10 +161,6 @@ class SoftwareTexture final : public BackendTexture {
   dst[2] = static_cast<uint8_t>(div255(b * a + dst[2] * inverse));
   dst[3] = static_cast<uint8_t>(a + div255(dst[3] * inverse));
 }
-
-struct Point {
-  int64_t x, y;
-};
 
 [[gnu::always_inline]] inline int64_t edge(Point a, Point b, Point p) {
   return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
@@ -340,40 +420,138 @@ using SpanFunction = void (*)(uint8_t*, int, int, int, int, int, const SpanSetup
 inline int64_t ceilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }  // b > 0
 inline int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }   // b > 0
 
-// Draws the triangle's pixels inside `clip` (within the frame).
-void rasterise(uint8_t* frame, int frameW, const PixelRect& clip, Triangle t, const SoftwareTexture* texture) {
+// One winding for all: interior where every edge function is positive. False when degenerate.
+bool normalise(Triangle& t) {
   t.area = edge(t.p[0], t.p[1], t.p[2]);
-  if (t.area == 0) return;
-  if (t.area < 0) {  // one winding for all: interior where every edge function is positive
+  if (t.area == 0) return false;
+  if (t.area < 0) {
     std::swap(t.p[1], t.p[2]);
     std::swap(t.v[1], t.v[2]);
     t.area = -t.area;
   }
-  const int64_t minX = std::min({t.p[0].x, t.p[1].x, t.p[2].x}), maxX = std::max({t.p[0].x, t.p[1].x, t.p[2].x});
+  return true;
+}
+
+TriangleKey keyOf(const Triangle& t) {
+  TriangleKey key;
+  for (int k = 0; k < 3; ++k) {
+    key.p[k] = t.p[k];
+    key.u[k] = t.v[k]->u;
+    key.v[k] = t.v[k]->v;
+  }
+  return key;
+}
+
+// The rows of a triangle's pixels, walked from row yFirst on. The walk starts at the frame's
+// edge, not a clip's, so that clipping never moves where a pixel's values are computed from.
+struct RowWalk {
+  int xLeft, xRightWhole;  // the columns the triangle can reach within the frame
+  int64_t rowValue[3], stepX[3], stepY[3], bias[3];
+
+  RowWalk(const Triangle& t, int frameW, int yFirst) {
+    const int64_t minX = std::min({t.p[0].x, t.p[1].x, t.p[2].x}), maxX = std::max({t.p[0].x, t.p[1].x, t.p[2].x});
+    xLeft = static_cast<int>(std::max<int64_t>(0, minX >> kSubBits));
+    xRightWhole = static_cast<int>(std::min<int64_t>(frameW - 1, maxX >> kSubBits));
+    // Edge k runs from vertex k+1 to k+2. Each edge function steps by a constant per pixel
+    // across a row and per row down the triangle; a pixel centre exactly on an edge is inside
+    // only for top edges (horizontal, interior below) and left edges (going up the screen).
+    const Point start{int64_t(xLeft) * kSub + kSub / 2, int64_t(yFirst) * kSub + kSub / 2};
+    for (int k = 0; k < 3; ++k) {
+      const Point a = t.p[(k + 1) % 3], b = t.p[(k + 2) % 3];
+      const int64_t dx = b.x - a.x, dy = b.y - a.y;
+      const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+      bias[k] = topLeft ? 0 : 1;
+      rowValue[k] = edge(a, b, start);
+      stepX[k] = -dy * kSub;
+      stepY[k] = dx * kSub;
+    }
+  }
+
+  // The span of the next row as columns first..last from xLeft (first > last: none).
+  void next(int64_t& first, int64_t& last) {
+    first = 0;
+    last = xRightWhole - xLeft;
+    for (int k = 0; k < 3 && first <= last; ++k) {
+      const int64_t e = rowValue[k], a = stepX[k], need = bias[k];
+      if (a > 0) {
+        first = std::max(first, ceilDiv(need - e, a));
+      } else if (a < 0) {
+        last = std::min(last, floorDiv(e - need, -a));
+      } else if (e < need) {
+        last = -1;
+      }
+    }
+    for (int k = 0; k < 3; ++k) rowValue[k] += stepY[k];
+  }
+};
+
+void setTexturePlanes(SpanSetup& setup, const Triangle& t, const SoftwareTexture* texture) {
+  const RenderVertex& v0 = *t.v[0];
+  const RenderVertex& v1 = *t.v[1];
+  const RenderVertex& v2 = *t.v[2];
+  const double w = texture->width() * 65536.0, h = texture->height() * 65536.0;
+  setup.s = makePlane(t, v0.u * w - 32768.0, v1.u * w - 32768.0, v2.u * w - 32768.0);
+  setup.t = makePlane(t, v0.v * h - 32768.0, v1.v * h - 32768.0, v2.v * h - 32768.0);
+}
+
+using Quads2 = uint64_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Lanes8 div255(Lanes8 x) {
+  x += 128;
+  return (x + (x >> 8)) >> 8;
+}
+
+// Two presampled texels times a flat colour, blended over two pixels, in 16-bit lanes: the
+// pixels texturedSpan gives for the same texels. The alpha lanes blend 255 by the source
+// alpha, which is a + dst.a * (1 - a) as blendPixel has it; a source alpha of 0 or 255 gives
+// dst or src exactly.
+[[gnu::always_inline]] inline void blendTwo(uint8_t* dst, const uint32_t* texels, Lanes8 colour, bool white) {
+  const Lanes8 alphaLanes = {0, 0, 0, 255, 0, 0, 0, 255};
+  Bytes8 srcBytes, dstBytes;
+  memcpy(&srcBytes, texels, 8);
+  memcpy(&dstBytes, dst, 8);
+  Lanes8 src = __builtin_convertvector(srcBytes, Lanes8);
+  if (!white) src = div255(src * colour);
+  // Each pixel's alpha in its four lanes, by shifts of the 64-bit halves (no byte shuffle needed).
+  Quads2 a = std::bit_cast<Quads2>(src) >> 48;
+  a |= a << 16;
+  a |= a << 32;
+  const Lanes8 alpha = std::bit_cast<Lanes8>(a);
+  src = (src & (255 - alphaLanes)) | alphaLanes;
+  const Lanes8 out = div255(src * alpha + __builtin_convertvector(dstBytes, Lanes8) * (255 - alpha));
+  const Bytes8 outBytes = __builtin_convertvector(out, Bytes8);
+  memcpy(dst, &outBytes, 8);
+}
+
+// Presampled texels drawn with a flat colour: a copy when white and opaque, else a blend.
+void sampledSpan(uint8_t* dst, int count, const uint32_t* texels, const SpanSetup& setup, bool opaqueTexels) {
+  const bool white = setup.flatWhite;
+  if (white && opaqueTexels) {
+    memcpy(dst, texels, size_t(count) * 4);
+    return;
+  }
+  Lanes8 colour;
+  for (int k = 0; k < 8; ++k) colour[k] = uint16_t(setup.flat[k % 4]);
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    if (((texels[i] | texels[i + 1]) >> 24) == 0) continue;  // a transparent margin
+    blendTwo(dst + size_t(i) * 4, texels + i, colour, white);
+  }
+  if (i < count) blendPacked(dst + size_t(i) * 4, white ? texels[i] : modulate(texels[i], setup.flat));
+}
+
+// Draws the triangle's pixels inside `clip` (within the frame). `now` marks presampled texels
+// as used.
+void rasterise(uint8_t* frame, int frameW, const PixelRect& clip, Triangle t, const SoftwareTexture* texture,
+               uint64_t now) {
+  if (!normalise(t)) return;
   const int64_t minY = std::min({t.p[0].y, t.p[1].y, t.p[2].y}), maxY = std::max({t.p[0].y, t.p[1].y, t.p[2].y});
-  // The span walk starts at the frame's edge, not the clip's, so that clipping never moves
-  // where a pixel's values are computed from.
-  const int xLeft = static_cast<int>(std::max<int64_t>(0, minX >> kSubBits));
-  const int xRightWhole = static_cast<int>(std::min<int64_t>(frameW - 1, maxX >> kSubBits));
-  const int xRight = std::min(clip.x + clip.width - 1, xRightWhole);
   const int yTop = static_cast<int>(std::max<int64_t>(clip.y, minY >> kSubBits));
   const int yBottom = static_cast<int>(std::min<int64_t>(clip.y + clip.height - 1, maxY >> kSubBits));
+  RowWalk walk(t, frameW, yTop);
+  const int xLeft = walk.xLeft;
+  const int xRight = std::min(clip.x + clip.width - 1, walk.xRightWhole);
   if (xLeft > xRight || yTop > yBottom || std::max(xLeft, clip.x) > xRight) return;
-
-  // Edge k runs from vertex k+1 to k+2. Each edge function steps by a constant per pixel
-  // across a row and per row down the triangle; a pixel centre exactly on an edge is inside
-  // only for top edges (horizontal, interior below) and left edges (going up the screen).
-  int64_t rowValue[3], stepX[3], stepY[3], bias[3];
-  const Point start{int64_t(xLeft) * kSub + kSub / 2, int64_t(yTop) * kSub + kSub / 2};
-  for (int k = 0; k < 3; ++k) {
-    const Point a = t.p[(k + 1) % 3], b = t.p[(k + 2) % 3];
-    const int64_t dx = b.x - a.x, dy = b.y - a.y;
-    const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
-    bias[k] = topLeft ? 0 : 1;
-    rowValue[k] = edge(a, b, start);
-    stepX[k] = -dy * kSub;
-    stepY[k] = dx * kSub;
-  }
 
   SpanSetup setup;
   const RenderVertex& v0 = *t.v[0];
@@ -391,11 +569,9 @@ void rasterise(uint8_t* frame, int frameW, const PixelRect& clip, Triangle t, co
   } else if (v0.a == 0) {
     return;  // nothing would change, textured or not
   }
-  if (texture) {
-    const double w = texture->width() * 65536.0, h = texture->height() * 65536.0;
-    setup.s = makePlane(t, v0.u * w - 32768.0, v1.u * w - 32768.0, v2.u * w - 32768.0);
-    setup.t = makePlane(t, v0.v * h - 32768.0, v1.v * h - 32768.0, v2.v * h - 32768.0);
-  }
+  const Presampled* samples = texture && !varying ? texture->presampled(keyOf(t), frameW, now) : nullptr;
+  if (texture) setTexturePlanes(setup, t, texture);
+  const bool opaqueTexels = samples && setup.flatWhite && texture->opaque();
   SpanFunction span = texture ? (varying ? drawSpan<true, true> : drawSpan<true, false>)
                               : (varying ? drawSpan<false, true> : drawSpan<false, false>);
   const bool opaqueFill = !texture && !varying && v0.a == 255;
@@ -404,20 +580,9 @@ void rasterise(uint8_t* frame, int frameW, const PixelRect& clip, Triangle t, co
   memcpy(fillBytes, &fillValue, 4);
 
   // Each row's span as a whole frame draws it, cut to the clip afterwards.
-  const int64_t width = xRightWhole - xLeft;
   for (int y = yTop; y <= yBottom; ++y) {
-    int64_t first = 0, last = width;
-    for (int k = 0; k < 3 && first <= last; ++k) {
-      const int64_t e = rowValue[k], a = stepX[k], need = bias[k];
-      if (a > 0) {
-        first = std::max(first, ceilDiv(need - e, a));
-      } else if (a < 0) {
-        last = std::min(last, floorDiv(e - need, -a));
-      } else if (e < need) {
-        last = -1;
-      }
-    }
-    for (int k = 0; k < 3; ++k) rowValue[k] += stepY[k];
+    int64_t first, last;
+    walk.next(first, last);
     if (first > last) continue;
     const int x = xLeft + static_cast<int>(first);
     const int skip = std::max(0, clip.x - x);
@@ -427,10 +592,65 @@ void rasterise(uint8_t* frame, int frameW, const PixelRect& clip, Triangle t, co
     uint8_t* dst = frame + (size_t(y) * size_t(frameW) + size_t(x + skip)) * 4;
     if (opaqueFill) {
       for (int i = 0; i < count; ++i) memcpy(dst + i * 4, fillBytes, 4);
+    } else if (samples) {
+      int lead = 0, kept = 0;
+      const uint32_t* row = samples->row(y, x, whole, lead, kept);
+      if (row) {
+        const int from = std::max(skip, lead), to = std::min(skip + count, lead + kept);
+        if (to > from) sampledSpan(dst + size_t(from - skip) * 4, to - from, row + (from - lead), setup, opaqueTexels);
+      } else {  // cannot happen for the same triangle; drawn the general way all the same
+        span(dst, count, x, y, skip, whole, setup, texture);
+      }
     } else {
       span(dst, count, x, y, skip, whole, setup, texture);
     }
   }
+}
+
+// Works out up to `budget` more pixels of a triangle's samples (rows are not split); returns
+// how many it did.
+size_t presample(Presampled& p, Triangle t, const SoftwareTexture* texture, int frameW, int frameH, size_t budget) {
+  if (p.rows == 0 && p.built == 0) {
+    const int64_t minY = std::min({t.p[0].y, t.p[1].y, t.p[2].y}), maxY = std::max({t.p[0].y, t.p[1].y, t.p[2].y});
+    p.yTop = static_cast<int>(std::clamp<int64_t>(minY >> kSubBits, 0, frameH));
+    p.rows = std::max(0, static_cast<int>(std::clamp<int64_t>(maxY >> kSubBits, -1, frameH - 1)) - p.yTop + 1);
+    for (auto* v : {&p.first, &p.count, &p.lead, &p.kept}) v->assign(size_t(p.rows), 0);
+    p.offset.assign(size_t(p.rows), 0);
+  }
+  if (p.complete()) return 0;
+  SpanSetup setup;
+  setTexturePlanes(setup, t, texture);
+  RowWalk walk(t, frameW, p.yTop + p.built);
+  const TexelGrid grid{texture->pixels(), texture->width(), texture->height()};
+  size_t done = 0;
+  while (p.built < p.rows && done < budget) {
+    const int y = p.yTop + p.built;
+    int64_t first, last;
+    walk.next(first, last);
+    const size_t r = size_t(p.built++);
+    p.offset[r] = p.texels.size();
+    if (first > last) continue;
+    const int x = walk.xLeft + static_cast<int>(first);
+    const int whole = static_cast<int>(last - first + 1);
+    p.first[r] = x;
+    p.count[r] = whole;
+    TextureWalk tw = startWalk(setup, x, y);
+    const bool inside = insideTexture(texture, tw, whole);
+    for (int i = 0; i < whole; ++i, tw.s += tw.sStep, tw.t += tw.tStep)
+      p.texels.push_back(inside ? sample<false>(grid, tw.s, tw.t) : sample<true>(grid, tw.s, tw.t));
+    done += size_t(whole);
+    // Transparent texels at the row's ends go: a picture's margins are most of some rows.
+    size_t end = p.texels.size(), begin = p.offset[r];
+    while (end > begin && (p.texels[end - 1] >> 24) == 0) --end;
+    size_t from = begin;
+    while (from < end && (p.texels[from] >> 24) == 0) ++from;
+    p.lead[r] = static_cast<int32_t>(from - begin);
+    p.kept[r] = static_cast<int32_t>(end - from);
+    p.texels.erase(p.texels.begin() + long(end), p.texels.end());
+    p.texels.erase(p.texels.begin() + long(begin), p.texels.begin() + long(from));
+  }
+  if (p.complete()) p.texels.shrink_to_fit();  // grown a row at a time
+  return done;
 }
 
 bool snapVertex(const RenderVertex& v, Point& out) {
@@ -513,7 +733,7 @@ void SoftwareRenderBackend::drawTriangles(const BackendTexture* texture, std::sp
     }
     if (!usable) continue;
     if (clip_.empty()) {
-      rasterise(back_.data(), width_, {0, 0, width_, height_}, t, softwareTexture);
+      rasterise(back_.data(), width_, {0, 0, width_, height_}, t, softwareTexture, frames_);
       continue;
     }
     // The pixel rows and columns the triangle can reach, to pass over the clip's other pieces.
@@ -523,13 +743,40 @@ void SoftwareRenderBackend::drawTriangles(const BackendTexture* texture, std::sp
     const int64_t bottom = std::max({t.p[0].y, t.p[1].y, t.p[2].y}) >> kSubBits;
     for (const PixelRect& rect : clip_) {
       if (left >= rect.x + rect.width || right < rect.x || top >= rect.y + rect.height || bottom < rect.y) continue;
-      rasterise(back_.data(), width_, rect, t, softwareTexture);
+      rasterise(back_.data(), width_, rect, t, softwareTexture, frames_);
     }
   }
 }
 
 void SoftwareRenderBackend::endFrame() {
   if (!retained_) front_.swap(back_);  // beginFrame clears the older buffer, so no copy is needed
+  ++frames_;
+}
+
+size_t SoftwareRenderBackend::prepare(const BackendTexture* texture, std::span<const RenderVertex> vertices,
+                                      std::span<const uint32_t> indices, size_t budget) {
+  const auto* softwareTexture = dynamic_cast<const SoftwareTexture*>(texture);
+  if (!softwareTexture) return 0;
+  for (uint32_t index : indices) {
+    if (index >= vertices.size()) return 0;
+  }
+  size_t done = 0;
+  for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+    Triangle t;
+    bool usable = true;
+    for (int k = 0; k < 3; ++k) {
+      t.v[k] = &vertices[indices[i + size_t(k)]];
+      usable = usable && snapVertex(*t.v[k], t.p[k]);
+    }
+    if (!usable || !normalise(t)) continue;
+    Presampled& p = softwareTexture->presampledEntry(keyOf(t), width_, frames_);
+    // Asked for once, it may be moving: each frame would start it anew.
+    if (!std::exchange(p.asked, true)) continue;
+    const size_t pixels = presample(p, t, softwareTexture, width_, height_, budget - std::min(budget, done));
+    done += pixels;
+    presampledPixels_ += pixels;
+  }
+  return done;
 }
 
 bool SoftwareRenderBackend::readFrame(Image& out) {

@@ -5,6 +5,8 @@
 //    so triangles sharing an edge cover each pixel along it exactly once;
 //  - textures are sampled bilinearly at the pixel centre, clamped to the edge texels;
 //  - vertex colours are interpolated across the triangle.
+// A textured triangle with one colour that was prepared (see prepare) takes the texels it samples
+// at its pixels from those worked out ahead, which are the ones it would sample.
 // A window that shows it may redraw only part of a frame: with clip rectangles set, a frame
 // clears and draws only inside them, and in the retained mode the pixels outside stay those of
 // the frame before (one buffer, no swap). A pixel drawn under a clip is exactly the pixel a
@@ -48,6 +50,17 @@ class SoftwareRenderBackend : public RenderBackend {
   // empty for the whole frame.
   void setClip(std::vector<PixelRect> rects) { clip_ = std::move(rects); }
 
+  // Triangles that coming frames will likely draw in this very place, with colours of their
+  // own (a picture drawn transparent until it fades in): the texels they sample at each pixel
+  // are worked out ahead, at most about `budget` pixels now, and kept with the texture (a few
+  // triangles each), so that drawing one is a blend of rows whatever its colour. Triangles
+  // asked for once only are passed over: a moving picture would start anew every frame.
+  // Returns the pixels worked out.
+  size_t prepare(const BackendTexture* texture, std::span<const RenderVertex> vertices,
+                 std::span<const uint32_t> indices, size_t budget);
+  // Pixels worked out by prepare so far; for tests.
+  size_t presampledPixels() const { return presampledPixels_; }
+
  private:
   int width_;
   int height_;
@@ -55,6 +68,8 @@ class SoftwareRenderBackend : public RenderBackend {
   std::vector<PixelRect> clip_;
   std::vector<uint8_t> back_;   // drawn into between beginFrame and endFrame
   std::vector<uint8_t> front_;  // the last finished frame
+  uint64_t frames_ = 0;          // finished frames, to tell which samples were used last
+  size_t presampledPixels_ = 0;
 };
 
 }  // namespace engine

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # The windowed game beside the peer under Xvfb at 1366x768, interleaved: first paint, idle CPU,
-# CPU while tracing 5 s at 60 Hz, the worst frame while dealing, peak memory over a 50 s session
-# (see window.py). Installs what it needs from tests/perf/window.deps; neither program gets a
-# network. Optimised tree: build-rel/perf.
+# the worst frame while dealing (2.5 s and 1 s apart), CPU while tracing 5 s at 60 Hz, the
+# finished picture's fade, peak memory over a session of about a minute (see window.py).
+# Installs what it needs from tests/perf/window.deps; neither program gets a network.
+# The game measured is the Release build of this checkout in build-rel/perf, the build users
+# get; the build type of each binary measured is printed and kept in the results.
+# For figures, pin it to two cores: taskset -c 11,12 tests/perf/window.sh
 # usage: tests/perf/window.sh [ROUNDS]
 #   DOTGAME_BASELINE=PATH/dotgame   also runs that build of the game in the same series
 #   WINDOW_PEER_MODES="gl sw"       the peer's renderers to run (default both)
-#   WINDOW_SHOTS=DIR                 a screenshot of each run after its drag
-#   WINDOW_SIZES="1024x768 2560x1440" the window sizes of the game's idle-only runs, on a second
-#                                    X server of 2560x1440
+#   WINDOW_SHOTS=DIR                 screenshots of each run: after its drag, in the fade, after a
+#                                    quick deal (they hold the X server: not for figures)
+#   WINDOW_SIZES="1024x768 2560x1440" the window sizes of the game's further whole sessions, on a
+#                                    second X server of 2560x1440
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD

@@ -1,8 +1,9 @@
 // A tiny X client for the window benchmark: it watches the screen for the first painted pixel
 // and plays a finger (the mouse) and keys through XTEST, with timestamps on CLOCK_MONOTONIC so
 // the driver can put them beside the ones it takes itself.
-//   xprobe paint TIMEOUT_S        waits until a pixel of the screen's middle band is no longer
-//                                 black; prints the time (ns) it saw it, or exits 1 on timeout
+//   xprobe paint TIMEOUT_S [MS]   waits until a pixel of the screen's middle band is no longer
+//                                 black, looking every MS milliseconds (default 4); prints the
+//                                 time (ns) it saw it, or exits 1 on timeout
 //   xprobe drag HZ SECONDS X,Y... presses at the first point, moves along the polyline (closed:
 //                                 it returns to the first point and goes round again) at a steady
 //                                 speed for SECONDS, one motion per 1/HZ s, then releases
@@ -49,18 +50,22 @@ static int painted(Display* display, Window root, int width, int height) {
   return found;
 }
 
-static int paint(Display* display, double timeout) {
+// Sampled at an interval, not in a tight loop: each look is a round trip that keeps the X
+// server busy, on the same cores as the program whose first paint it waits for.
+static int paint(Display* display, double timeout, double interval) {
   const int screen = DefaultScreen(display);
   const Window root = RootWindow(display, screen);
   const int width = DisplayWidth(display, screen), height = DisplayHeight(display, screen);
   const int64_t end = now_ns() + (int64_t)(timeout * 1e9);
   printf("ready %lld\n", (long long)now_ns());
   fflush(stdout);
-  while (now_ns() < end) {
+  const int64_t step = (int64_t)(interval * 1e6);
+  for (int64_t next = now_ns(); now_ns() < end; next += step) {
     if (painted(display, root, width, height)) {
       printf("painted %lld\n", (long long)now_ns());
       return 0;
     }
+    sleep_until(next + step);
   }
   return 1;
 }
@@ -155,7 +160,7 @@ static int shot(Display* display, const char* path) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: xprobe paint TIMEOUT | drag HZ SECONDS X,Y... | click X Y | key NAME | shot FILE\n");
+    fprintf(stderr, "usage: xprobe paint TIMEOUT [MS] | drag HZ SECONDS X,Y... | click X Y | key NAME | shot FILE\n");
     return 2;
   }
   Display* display = XOpenDisplay(NULL);
@@ -164,8 +169,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   int status = 2;
-  if (!strcmp(argv[1], "paint") && argc == 3) {
-    status = paint(display, atof(argv[2]));
+  if (!strcmp(argv[1], "paint") && (argc == 3 || argc == 4)) {
+    status = paint(display, atof(argv[2]), argc == 4 ? atof(argv[3]) : 4);
   } else if (!strcmp(argv[1], "drag") && argc >= 5) {
     status = drag(display, atof(argv[2]), atof(argv[3]), argc - 4, argv + 4);
   } else if (!strcmp(argv[1], "click") && argc == 4) {

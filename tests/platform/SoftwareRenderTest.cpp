@@ -320,3 +320,81 @@ TEST(SoftwareRender, ReadFrameGivesTheLastFinishedFrame) {
 }
 
 }  // namespace
+
+// A picture prepared while transparent is drawn from texels worked out ahead: every pixel must be
+// the one the general path gives, over sizes, offsets, colours, clips and textures with and
+// without alpha, including a triangle that is not upright and one that leaves the frame.
+TEST(SoftwareRender, APreparedPictureDrawsThePixelsOfTheGeneralPath) {
+  constexpr int kW = 61, kH = 43;
+  struct Case {
+    const char* name;
+    float x0, y0, x1, y1;  // the quad's corners
+    float shear;           // added to the right side's x: not upright when non-zero
+    uint8_t r, g, b, a;
+    bool opaque;
+    std::vector<engine::PixelRect> clip;
+    size_t budget;  // per prepare call
+    bool margins = false;  // transparent columns at both sides, as round a picture
+  };
+  const Case cases[] = {
+      {"shrunk, white", 3.3f, 2.6f, 50.1f, 31.7f, 0, 255, 255, 255, 255, false, {}, 1u << 20},
+      {"shrunk, fading", 3.3f, 2.6f, 50.1f, 31.7f, 0, 255, 255, 255, 97, false, {}, 1u << 20},
+      {"enlarged, fading", -6.5f, 4.0f, 70.25f, 40.5f, 0, 255, 255, 255, 3, false, {}, 1u << 20},
+      {"enlarged, opaque texels, fading", -6.5f, 4.0f, 70.25f, 40.5f, 0, 255, 255, 255, 201, true, {}, 1u << 20},
+      {"opaque texels, white", 1, 1, 59, 41, 0, 255, 255, 255, 255, true, {}, 1u << 20},
+      {"tinted", 2.5f, 0.5f, 44.5f, 39.5f, 0, 200, 90, 30, 180, false, {}, 1u << 20},
+      {"tinted, opaque", 2.5f, 0.5f, 44.5f, 39.5f, 0, 10, 250, 120, 255, true, {}, 1u << 20},
+      {"sheared", 5, 3, 40, 38, 9.5f, 255, 255, 255, 128, false, {}, 1u << 20},
+      {"under clips", 3.3f, 2.6f, 50.1f, 31.7f, 0, 255, 255, 255, 77, false, {{0, 0, 13, 20}, {20, 5, 7, 30}, {40, 30, 21, 13}}, 1u << 20},
+      {"off the top and left", -20.2f, -15.7f, 30.6f, 25.3f, 0, 255, 255, 255, 140, false, {}, 1u << 20},
+      {"a row at a time", 3.3f, 2.6f, 50.1f, 31.7f, 0, 255, 255, 255, 97, false, {}, 5},
+      {"transparent margins, under clips", -6.5f, 4.0f, 70.25f, 40.5f, 0, 255, 255, 255, 150, false,
+       {{0, 0, 9, 43}, {30, 0, 31, 20}}, 1u << 20, true},
+      {"transparent margins, sheared", 5, 3, 40, 38, 9.5f, 255, 255, 255, 60, false, {}, 1u << 20, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    constexpr int kTw = 23, kTh = 17;
+    std::vector<uint8_t> texels(kTw * kTh * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i * 53 + 7);
+    for (size_t i = 3; i < texels.size(); i += 4) texels[i] = c.opaque ? 255 : (i % 7 == 3 ? 0 : uint8_t(i * 31));
+    for (size_t i = 3; c.margins && i < texels.size(); i += 4) {
+      if (i / 4 % kTw < 6 || i / 4 % kTw >= kTw - 5) texels[i] = 0;
+    }
+    auto quad = [&](uint8_t a) {
+      return std::vector<RenderVertex>{vertex(c.x0, c.y1, c.r, c.g, c.b, a, 0, 1),
+                                       vertex(c.x1 + c.shear, c.y1, c.r, c.g, c.b, a, 1, 1),
+                                       vertex(c.x1, c.y0, c.r, c.g, c.b, a, 1, 0), vertex(c.x0, c.y0, c.r, c.g, c.b, a, 0, 0)};
+    };
+    const uint32_t indices[] = {0, 1, 2, 0, 2, 3};
+    const RenderVertex under[] = {vertex(0, 0, 30, 60, 90, 255), vertex(kW, 0, 200, 10, 50, 200), vertex(kW, kH, 0, 250, 0, 255),
+                                  vertex(0, kH, 90, 90, 255, 120)};
+    auto drawFrame = [&](SoftwareRenderBackend& backend, const engine::BackendTexture* texture) {
+      backend.setClip(c.clip);
+      backend.beginFrame(5, 6, 7);
+      backend.drawTriangles(nullptr, under, indices);
+      backend.drawTriangles(texture, quad(c.a), indices);
+      backend.endFrame();
+      engine::Image frame;
+      EXPECT_TRUE(backend.readFrame(frame));
+      return frame.pixels();
+    };
+    SoftwareRenderBackend general(kW, kH), prepared(kW, kH);
+    auto generalTexture = general.createTexture(kTw, kTh, texels.data());
+    auto preparedTexture = prepared.createTexture(kTw, kTh, texels.data());
+    const std::vector<RenderVertex> transparent = quad(0);
+    // Asked for once it is passed over; from then on it is worked out, a share per call.
+    EXPECT_EQ(prepared.prepare(preparedTexture.get(), transparent, indices, c.budget), 0u);
+    for (size_t before = size_t(-1); before != prepared.presampledPixels();) {
+      before = prepared.presampledPixels();
+      prepared.prepare(preparedTexture.get(), transparent, indices, c.budget);
+    }
+    ASSERT_GT(prepared.presampledPixels(), 0u);
+    const std::vector<uint8_t> expected = drawFrame(general, generalTexture.get());
+    const std::vector<uint8_t> shown = drawFrame(prepared, preparedTexture.get());
+    for (size_t i = 0; i < expected.size(); i += 4) {
+      ASSERT_TRUE(std::equal(shown.begin() + long(i), shown.begin() + long(i) + 4, expected.begin() + long(i)))
+          << "pixel " << i / 4 % kW << "," << i / 4 / kW;
+    }
+  }
+}

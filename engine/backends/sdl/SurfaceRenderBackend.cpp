@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/backends/sdl/SdlWindow.h"
 #include "engine/base/Log.h"
 #include "engine/image/Image.h"
@@ -9,7 +12,37 @@
 namespace engine {
 namespace {
 constexpr const char* kTag = "render";
+// Pixels of transparent pictures sampled ahead in one frame: a tenth of a millisecond or so, so
+// that a picture drawn transparent until it fades in is ready within a few dozen frames.
+constexpr size_t kPrepareBudget = size_t(1) << 16;
+
+// Rows of RGBA8 pixels into a surface of 32-bit pixels with blue in the low byte (the X
+// server's own layout, and so the window surface's on X): red and blue change places,
+// four pixels at a time, where SDL's general converter takes one at a time.
+using Pixels4 = uint32_t __attribute__((vector_size(16)));
+bool copyInto(const SDL_Surface* surface, const uint8_t* from, int fromPitch, int x, int y, int width, int height) {
+  const Uint32 format = surface->format->format;
+  if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) return false;
+  for (int row = 0; row < height; ++row) {
+    const uint8_t* in = from + size_t(row) * size_t(fromPitch);
+    uint8_t* out = static_cast<uint8_t*>(surface->pixels) + size_t(y + row) * size_t(surface->pitch) + size_t(x) * 4;
+    int i = 0;
+    for (; i + 4 <= width; i += 4) {
+      Pixels4 p;
+      memcpy(&p, in + size_t(i) * 4, 16);
+      p = (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu);
+      memcpy(out + size_t(i) * 4, &p, 16);
+    }
+    for (; i < width; ++i) {
+      uint32_t p;
+      memcpy(&p, in + size_t(i) * 4, 4);
+      p = (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu);
+      memcpy(out + size_t(i) * 4, &p, 4);
+    }
+  }
+  return true;
 }
+}  // namespace
 
 std::unique_ptr<SurfaceRenderBackend> SurfaceRenderBackend::create(SdlWindow& window) {
   // Without this SDL would put the window surface on an OpenGL texture, loading a GL stack
@@ -57,6 +90,11 @@ void SurfaceRenderBackend::endFrame() {
     pixels_.endFrame();
   }
   present();
+  // After the present, so that the frame is shown no later for it; none in a frame that drew
+  // everything (a deal), which has had its share.
+  size_t budget = frames_.changedWhole() ? 0 : kPrepareBudget;
+  for (const FrameRecord::Draw& d : frames_.drawing().transparentDraws())
+    budget -= std::min(budget, pixels_.prepare(d.texture, frames_.drawing().vertices(d), frames_.drawing().indices(d), budget));
   frames_.shown();
 }
 
@@ -84,8 +122,9 @@ void SurfaceRenderBackend::present() {
       const size_t from = (size_t(r.y) * size_t(w) + size_t(r.x)) * 4;
       uint8_t* to = static_cast<uint8_t*>(surface->pixels) + size_t(r.y) * size_t(surface->pitch) +
                     size_t(r.x) * surface->format->BytesPerPixel;
-      SDL_ConvertPixels(r.width, r.height, SDL_PIXELFORMAT_RGBA32, pixels + from, w * 4, surface->format->format, to,
-                        surface->pitch);
+      if (!copyInto(surface, pixels + from, w * 4, r.x, r.y, r.width, r.height))
+        SDL_ConvertPixels(r.width, r.height, SDL_PIXELFORMAT_RGBA32, pixels + from, w * 4, surface->format->format, to,
+                          surface->pitch);
       sdlRects.push_back({r.x, r.y, r.width, r.height});
     }
     SDL_UpdateWindowSurfaceRects(handle, sdlRects.data(), static_cast<int>(sdlRects.size()));
