@@ -20,25 +20,14 @@ import sys
 import tempfile
 import time
 
+from gameproc import NO_NETWORK, shuffled_deck
+
 xprobe, assets, rounds, gaps = sys.argv[1], sys.argv[2], int(sys.argv[3]), [float(g) for g in sys.argv[4].split(",")]
 builds = [arg.split("=", 1) for arg in sys.argv[5:]]
 
 EPOCH = 1700000000
 DEALS = 10
 ARROW = (1284, 691)
-NO_NETWORK = ["unshare", "-rn"]
-
-
-def shuffled_deck(path):
-    """The deck a first headless run stores at the epoch."""
-    home = tempfile.mkdtemp(prefix="quick-deck-")
-    subprocess.run(NO_NETWORK + [path, "--headless", "--assets", assets, "--data-dir", home, "--epoch", str(EPOCH),
-                                 "--locale", "en_US.UTF-8", "--frames", "400"],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    with sqlite3.connect(os.path.join(home, "store.sqlite3")) as store:
-        (deck,), = store.execute("SELECT value FROM entries WHERE key = 'key_shuffle_array'").fetchall()
-    shutil.rmtree(home, ignore_errors=True)
-    return deck
 
 
 def run(name, path, gap, deck):
@@ -89,7 +78,7 @@ def run(name, path, gap, deck):
     return worst, peak
 
 
-deck = shuffled_deck(builds[0][1])
+deck = shuffled_deck(builds[0][1], assets, EPOCH)
 results = {(name, gap): [] for name, _ in builds for gap in gaps}
 peaks = {(name, gap): [] for name, _ in builds for gap in gaps}
 for r in range(rounds):

@@ -40,6 +40,8 @@ import sys
 import tempfile
 import time
 
+from gameproc import NO_NETWORK, run_seconds, shuffled_deck
+
 xprobe, assets, rounds, out = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 subjects = []
 for subject in sys.argv[5:]:
@@ -65,19 +67,6 @@ QUICK_DEALS, QUICK_GAP = 6, 1.0
 # The peer's first level (number_sequence at 1366x768): dots 1..4 and back, never the last.
 PEER_PATH = [(690, 138), (784, 422), (544, 247), (839, 245), (544, 247), (784, 422)]
 TICK = os.sysconf("SC_CLK_TCK")
-NO_NETWORK = ["unshare", "-rn"]
-
-
-def run_seconds(pid):
-    """On-CPU time of the live threads in ns resolution (the scheduler's own account)."""
-    total = 0
-    for task in os.listdir("/proc/%d/task" % pid):
-        try:
-            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
-                total += int(f.read().split()[0])
-        except (FileNotFoundError, ProcessLookupError):
-            pass
-    return total / 1e9
 
 
 def cpu_seconds(pid):
@@ -192,18 +181,6 @@ def worst_frames(frames, starts, key):
     return {"worst%sFrameMs" % key: max(worst), "median%sWorstMs" % key: statistics.median(worst),
             "slow%sFrames" % key: sum(1 for s, d in frames if d > 16_666_667 and
                                       any(t <= s < t + 1_000_000_000 for t in starts))}
-
-
-def shuffled_deck(path):
-    """The deck the game stores on its first deal, from a short headless run."""
-    home = tempfile.mkdtemp(prefix="window-deck-")
-    subprocess.run(NO_NETWORK + [path, "--headless", "--assets", assets, "--data-dir", home, "--epoch", str(EPOCH),
-                                 "--locale", "en_US.UTF-8", "--frames", "400"],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    with sqlite3.connect(os.path.join(home, "store.sqlite3")) as store:
-        (deck,), = store.execute("SELECT value FROM entries WHERE key = 'key_shuffle_array'").fetchall()
-    shutil.rmtree(home, ignore_errors=True)
-    return deck
 
 
 def seed_store(data_dir, deck):
@@ -380,7 +357,7 @@ def build_type(path):
 for name, kind, arg in subjects:
     if kind == "dotgame":
         print("%s: %s (%s build)" % (name, arg, build_type(arg)), flush=True)
-DECK = shuffled_deck(next(arg for _, kind, arg in subjects if kind == "dotgame"))
+DECK = shuffled_deck(next(arg for _, kind, arg in subjects if kind == "dotgame"), assets, EPOCH)
 big_display = os.environ.get("WINDOW_BIG_DISPLAY")
 sizes = os.environ.get("WINDOW_SIZES", "1024x768 2560x1440").split()
 results = {name: [] for name, _, _ in subjects}

@@ -18,29 +18,11 @@ import sys
 import tempfile
 import time
 
+from gameproc import NO_NETWORK, run_seconds, wakeups
+
 xprobe, assets, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
 subjects = [arg.split("=", 1) for arg in sys.argv[4:]]
-NO_NETWORK = ["unshare", "-rn"]
 EPOCH = 1767225600
-
-
-def run_seconds(pid):
-    total = 0
-    for task in os.listdir("/proc/%d/task" % pid):
-        try:
-            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
-                total += int(f.read().split()[0])
-        except (FileNotFoundError, ProcessLookupError):
-            pass
-    return total / 1e9
-
-
-def wakeups(pid):
-    with open("/proc/%d/task/%d/status" % (pid, pid)) as f:
-        for line in f:
-            if line.startswith("voluntary_ctxt_switches:"):
-                return int(line.split()[1])
-    return 0
 
 
 def frames_between(log, start_ns, end_ns):
