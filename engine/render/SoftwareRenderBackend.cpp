@@ -12,7 +12,6 @@
 #include "engine/render/SoftwareRenderBackend.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -496,6 +495,16 @@ void setTexturePlanes(SpanSetup& setup, const Triangle& t, const SoftwareTexture
 
 using Quads2 = uint64_t __attribute__((vector_size(16)));
 
+// The same bits as another type of the same size; the web build's C++ library has no
+// std::bit_cast.
+template <typename To, typename From>
+[[gnu::always_inline]] inline To sameBits(const From& from) {
+  static_assert(sizeof(To) == sizeof(From));
+  To to;
+  memcpy(&to, &from, sizeof to);
+  return to;
+}
+
 [[gnu::always_inline]] inline Lanes8 div255(Lanes8 x) {
   x += 128;
   return (x + (x >> 8)) >> 8;
@@ -513,10 +522,10 @@ using Quads2 = uint64_t __attribute__((vector_size(16)));
   Lanes8 src = __builtin_convertvector(srcBytes, Lanes8);
   if (!white) src = div255(src * colour);
   // Each pixel's alpha in its four lanes, by shifts of the 64-bit halves (no byte shuffle needed).
-  Quads2 a = std::bit_cast<Quads2>(src) >> 48;
+  Quads2 a = sameBits<Quads2>(src) >> 48;
   a |= a << 16;
   a |= a << 32;
-  const Lanes8 alpha = std::bit_cast<Lanes8>(a);
+  const Lanes8 alpha = sameBits<Lanes8>(a);
   src = (src & (255 - alphaLanes)) | alphaLanes;
   const Lanes8 out = div255(src * alpha + __builtin_convertvector(dstBytes, Lanes8) * (255 - alpha));
   const Bytes8 outBytes = __builtin_convertvector(out, Bytes8);
