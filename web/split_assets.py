@@ -107,8 +107,15 @@ def repack_png(source, target):
     rgb = bytearray(width * height * 3)
     for channel in range(3):
         rgb[channel::3] = rgba[channel::4]
-    packer = zlib.compressobj(9, zlib.DEFLATED, 15, 9)
-    body = packer.compress(filtered(bytes(rgb), width, height, 3)) + packer.flush()
+    def deflated(rows):
+        packer = zlib.compressobj(9, zlib.DEFLATED, 15, 9)
+        return packer.compress(rows) + packer.flush()
+
+    # Also every row unfiltered: in a picture of flat areas deflate then finds whole runs of the
+    # rows above, which the per-row heuristic cannot see (the splash: 113 KB against 131 KB).
+    stride = width * 3
+    unfiltered = b"".join(b"\0" + rgb[y * stride:(y + 1) * stride] for y in range(height))
+    body = min(deflated(filtered(bytes(rgb), width, height, 3)), deflated(unfiltered), key=len)
 
     def chunk(kind, payload):
         return struct.pack(">I", len(payload)) + kind + payload + struct.pack(">I", zlib.crc32(kind + payload))
