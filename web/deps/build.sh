@@ -81,11 +81,12 @@ for pin in "${pins[@]}"; do
 done
 
 # Optimised for size: the page's first download is what a phone on a slow connection waits for.
-cflags=(-Os -I"$prefix/include")
+# -Oz rather than -Os: 4 KB less program, the engine's frame cost and the first frame the same.
+cflags=(-Oz -I"$prefix/include")
 # CMake projects: the emulator runs try_run checks under plain node (emcmake's default flags
 # are refused by newer node), and libraries are looked up in the prefix only.
 cmake_common=(
-  -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_SHARED_LIBS=OFF
+  -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_C_FLAGS_MINSIZEREL="-Oz -DNDEBUG" -DBUILD_SHARED_LIBS=OFF
   -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix"
   -DCMAKE_CROSSCOMPILING_EMULATOR="$here/node-emulator.sh"
 )
