@@ -17,7 +17,9 @@ import json
 import os
 import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 import zlib
 
 # Relative paths (with '/') under these are in the package: on a slow connection every byte
@@ -28,6 +30,8 @@ FIRST_FRAME = ("medium/splash.png", "json/")
 ON_DEMAND_PREFIXES = ("medium/item", "sounds/en/", "sounds/ru/", "sounds/background_music.mp3", "system-fonts/")
 # Fetched in the background only, never while a frame waits: the music starts once it is there.
 DEFERRED = ("sounds/background_music.mp3",)
+# Deflates the first frame's pictures harder than zlib can (deps/web.apt installs it).
+ZOPFLI = shutil.which("zopfli")
 # Build bookkeeping of the asset pipeline (stamps, hidden manifests), not assets.
 SKIPPED_SUFFIXES = (".stamp",)
 SKIPPED_PREFIX = "."
@@ -107,8 +111,24 @@ def repack_png(source, target):
     rgb = bytearray(width * height * 3)
     for channel in range(3):
         rgb[channel::3] = rgba[channel::4]
-    packer = zlib.compressobj(9, zlib.DEFLATED, 15, 9)
-    body = packer.compress(filtered(bytes(rgb), width, height, 3)) + packer.flush()
+    def deflated(rows):
+        packer = zlib.compressobj(9, zlib.DEFLATED, 15, 9)
+        return packer.compress(rows) + packer.flush()
+
+    # Also every row unfiltered: in a picture of flat areas deflate then finds whole runs of the
+    # rows above, which the per-row heuristic cannot see (the splash: 113 KB against 131 KB).
+    stride = width * 3
+    unfiltered = b"".join(b"\0" + rgb[y * stride:(y + 1) * stride] for y in range(height))
+    rows, body = min(((r, deflated(r)) for r in (filtered(bytes(rgb), width, height, 3), unfiltered)),
+                     key=lambda candidate: len(candidate[1]))
+    # The chosen rows deflated harder by zopfli, the same stream format (the splash: 4 % less;
+    # three iterations take about 15 s, more gain almost nothing).
+    with tempfile.NamedTemporaryFile() as raw:
+        raw.write(rows)
+        raw.flush()
+        harder = subprocess.run([ZOPFLI, "--zlib", "--i3", "-c", raw.name], check=True, stdout=subprocess.PIPE).stdout
+    if zlib.decompress(harder) == rows and len(harder) < len(body):
+        body = harder
 
     def chunk(kind, payload):
         return struct.pack(">I", len(payload)) + kind + payload + struct.pack(">I", zlib.crc32(kind + payload))
@@ -126,6 +146,8 @@ def replace_tree(path):
 
 def main():
     root, core, site, font = sys.argv[1:5]
+    if not ZOPFLI:
+        sys.exit("split_assets.py: zopfli is not installed (deps/web.apt)")
     replace_tree(core)
     replace_tree(site)
     sources = [(font, "system-fonts/" + os.path.basename(font))]

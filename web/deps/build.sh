@@ -81,11 +81,12 @@ for pin in "${pins[@]}"; do
 done
 
 # Optimised for size: the page's first download is what a phone on a slow connection waits for.
-cflags=(-Os -I"$prefix/include")
+# -Oz rather than -Os: 4 KB less program, the engine's frame cost and the first frame the same.
+cflags=(-Oz -I"$prefix/include")
 # CMake projects: the emulator runs try_run checks under plain node (emcmake's default flags
 # are refused by newer node), and libraries are looked up in the prefix only.
 cmake_common=(
-  -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_SHARED_LIBS=OFF
+  -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_C_FLAGS_MINSIZEREL="-Oz -DNDEBUG" -DBUILD_SHARED_LIBS=OFF
   -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix"
   -DCMAKE_CROSSCOMPILING_EMULATOR="$here/node-emulator.sh"
 )
@@ -153,6 +154,17 @@ compile_lib "$src/host" libsqlite3.a "${sqlite_flags[@]}" -- sqlite3.c
 cp "$src/host/sqlite3.h" "$prefix/include/"
 
 # libjpeg-turbo: no SIMD in WebAssembly, and no arithmetic coding, which no browser decodes either.
+# Nor what the engine never asks for: it reads and writes with the default accurate integer DCT
+# at full size, fancy upsampling and the standard Huffman tables of a baseline file, so the fast
+# and floating-point DCTs, the scaled IDCTs, the colour quantizers, merged upsampling, input
+# smoothing, optimised Huffman tables and progressive writing are left out (progressive files
+# are still read).
+for option in DCT_IFAST_SUPPORTED DCT_FLOAT_SUPPORTED IDCT_SCALING_SUPPORTED QUANT_1PASS_SUPPORTED \
+  QUANT_2PASS_SUPPORTED UPSAMPLE_MERGING_SUPPORTED INPUT_SMOOTHING_SUPPORTED ENTROPY_OPT_SUPPORTED \
+  C_PROGRESSIVE_SUPPORTED C_MULTISCAN_FILES_SUPPORTED; do
+  sed -i "s|^#define $option\\b.*|/* $option left out */|" "$work/libjpeg-turbo/jmorecfg.h"
+  grep -q "$option left out" "$work/libjpeg-turbo/jmorecfg.h" || { echo "web deps: libjpeg-turbo has no $option"; exit 1; }
+done
 emcmake_build "$work/libjpeg-turbo" -DWITH_SIMD=0 -DWITH_ARITH_ENC=0 -DWITH_ARITH_DEC=0 -DENABLE_SHARED=0 -DENABLE_STATIC=1 -DWITH_TURBOJPEG=0 \
   -DCMAKE_INSTALL_LIBDIR="$prefix/lib" -DCMAKE_INSTALL_INCLUDEDIR="$prefix/include"
 

@@ -230,6 +230,8 @@ try {
     console.log(`${label(dir)}idle play screen over ${idleSeconds} s: ${idleFrames} engine frames${await reasons(page, framesBefore)}; CPU of a core: ${idle.text}`);
     const traced = await trace(page);
     console.log(`${label(dir)}engine frame cost, tracing: ${show(traced.costs)}${traced.why}; CPU of a core: ${traced.cpu.text}`);
+    // The module's memory only grows, so its size now is the most the visit needed (64 MB at the start).
+    console.log(`${label(dir)}the module's memory after the idle screen and tracing: ${kb(await page.evaluate('HEAPU8.length'))}`);
     cpuOf.get(dir).idle.push(idle.all);
     cpuOf.get(dir).tracing.push(traced.cpu.all);
     await page.close();
