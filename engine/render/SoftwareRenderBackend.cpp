@@ -670,6 +670,18 @@ bool snapVertex(const RenderVertex& v, Point& out) {
   return true;
 }
 
+// The triangle of indices [first, first + 3), snapped to the sub-pixel grid; false when a corner
+// lies outside the coordinates the rasteriser takes.
+bool snapTriangle(std::span<const RenderVertex> vertices, std::span<const uint32_t> indices, size_t first,
+                  Triangle& t) {
+  bool usable = true;
+  for (size_t k = 0; k < 3; ++k) {
+    t.v[k] = &vertices[indices[first + k]];
+    usable = usable && snapVertex(*t.v[k], t.p[k]);
+  }
+  return usable;
+}
+
 }  // namespace
 
 SoftwareRenderBackend::SoftwareRenderBackend(int width, int height)
@@ -735,11 +747,7 @@ void SoftwareRenderBackend::drawTriangles(const BackendTexture* texture, std::sp
   }
   for (size_t i = 0; i + 2 < indices.size(); i += 3) {
     Triangle t;
-    bool usable = true;
-    for (int k = 0; k < 3; ++k) {
-      t.v[k] = &vertices[indices[i + size_t(k)]];
-      usable = usable && snapVertex(*t.v[k], t.p[k]);
-    }
+    const bool usable = snapTriangle(vertices, indices, i, t);
     if (!usable) continue;
     if (clip_.empty()) {
       rasterise(back_.data(), width_, {0, 0, width_, height_}, t, softwareTexture, frames_);
@@ -772,11 +780,7 @@ size_t SoftwareRenderBackend::prepare(const BackendTexture* texture, std::span<c
   size_t done = 0;
   for (size_t i = 0; i + 2 < indices.size(); i += 3) {
     Triangle t;
-    bool usable = true;
-    for (int k = 0; k < 3; ++k) {
-      t.v[k] = &vertices[indices[i + size_t(k)]];
-      usable = usable && snapVertex(*t.v[k], t.p[k]);
-    }
+    const bool usable = snapTriangle(vertices, indices, i, t);
     if (!usable || !normalise(t)) continue;
     Presampled& p = softwareTexture->presampledEntry(keyOf(t), width_, frames_);
     // Asked for once, it may be moving: each frame would start it anew.
