@@ -7,15 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 tree=$PWD/build-rel/perf
 assets=${DOTGAME_ASSETS:-$PWD/build-rel/assets}
-cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOTGAME_ASSETS_DIR="$assets" >/dev/null
-cmake --build "$tree" --target dotgame dotgame_lib >/dev/null
-cc -O2 -Wall -Wextra -Werror -o "$tree/xprobe" tests/perf/xprobe.c -lX11 -lXtst -lpng -lm
-display=:$((90 + RANDOM % 100))
-taskset -c 13,14 Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp -br >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
+source tests/perf/xsession.sh
+perf_tree "$tree" "$assets"
+x_server display 1366x768 taskset -c 13,14
 export DISPLAY=$display
-for _ in $(seq 50); do "$tree/xprobe" shot /dev/null 2>/dev/null && break; sleep 0.1; done
 builds=("after=$tree/dotgame")
 [ -n "${DOTGAME_BASELINE:-}" ] && builds=("before=$DOTGAME_BASELINE" "${builds[@]}")
 taskset -c 13,14 python3 tests/perf/quick_deals.py "$tree/xprobe" "$assets" "${1:-3}" "${QUICK_GAPS:-1,0.1}" "${builds[@]}"

@@ -31,21 +31,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOTGAME_ASSETS_DIR="$assets" >/dev/null
-cmake --build "$tree" --target dotgame dotgame_lib >/dev/null
-cc -O2 -Wall -Wextra -Werror -o "$tree/xprobe" tests/perf/xprobe.c -lX11 -lXtst -lpng -lm
+source tests/perf/xsession.sh
+perf_tree "$tree" "$assets"
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp -br >/dev/null 2>&1 &
-xvfb=$!
-big=:$((200 + RANDOM % 100))
-Xvfb "$big" -screen 0 2560x1440x24 -nolisten tcp -br >/dev/null 2>&1 &
-big_xvfb=$!
-trap 'kill $xvfb $big_xvfb 2>/dev/null || true' EXIT
+x_server display 1366x768
+x_server big 2560x1440
 export WINDOW_BIG_DISPLAY=$big
 export DISPLAY=$display
-for _ in $(seq 50); do "$tree/xprobe" shot /dev/null 2>/dev/null && break; sleep 0.1; done
-for _ in $(seq 50); do DISPLAY=$big "$tree/xprobe" shot /dev/null 2>/dev/null && break; sleep 0.1; done
 
 subjects=("dotgame=dotgame:$tree/dotgame")
 [ -n "${DOTGAME_BASELINE:-}" ] && subjects=("before=dotgame:$DOTGAME_BASELINE" "${subjects[@]}")
