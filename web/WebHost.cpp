@@ -15,7 +15,7 @@
 #include "engine/app/Engine.h"
 #include "engine/backends/browser/BrowserBackends.h"
 #include "engine/backends/browser/BrowserStore.h"
-#include "engine/backends/browser/DeferredMusicAudioBackend.h"
+#include "engine/backends/browser/DeferredAudioBackend.h"
 #include "engine/backends/sdl/SdlRenderBackend.h"
 #include "engine/backends/sdl/SdlWindow.h"
 #include "engine/base/JsonWriter.h"
@@ -83,7 +83,8 @@ WebHost::WebHost() : pacer_(host::FramePacer::Mode::RealTime, seconds()) { curre
 WebHost::~WebHost() {
   if (animationFrame_) emscripten_cancel_animation_frame(animationFrame_);
   if (timer_) emscripten_clear_timeout(timer_);
-  music_ = nullptr;
+  if (audioTimer_) emscripten_clear_timeout(audioTimer_);
+  audio_ = nullptr;
   engine_.reset();
   window_.reset();
   if (currentHost == this) currentHost = nullptr;
@@ -115,7 +116,7 @@ bool WebHost::start() {
   }
   web_page_event("webgl", emscripten_get_now());
   engine::Backends table = backends(std::move(renderer));
-  music_ = dynamic_cast<DeferredMusicAudioBackend*>(table.audio.get());
+  audio_ = dynamic_cast<DeferredAudioBackend*>(table.audio.get());
   engine_ = std::make_unique<engine::Engine>(std::move(table), identity);
   if (!web_assets_install(kAssetRoot, kOnDemandList)) ENGINE_LOGW(kTag, "no list of assets fetched on demand");
   char language[64] = {};
@@ -221,7 +222,7 @@ void WebHost::frame() {
   // from inside, so a Close from the canvas ends nothing.
   host::deliver(*engine_, window_->pollEvents());
   if (frames_ % kAheadInterval == 0) web_assets_ahead(dotgame_upcoming_assets());
-  if (music_) music_->startArrived();
+  if (audio_) audio_->startArrived();
   ++frames_;
   const double started = emscripten_get_now();
   engine_->frame(steps.frame);
@@ -232,6 +233,14 @@ void WebHost::frame() {
   if (!firstFrameShown_) {
     firstFrameShown_ = true;
     web_page_event("first-frame", emscripten_get_now());
+    // In a task of its own, after the browser has taken this frame to the screen.
+    if (audio_) {
+      audioTimer_ = emscripten_set_timeout([](void* self) {
+        auto* host = static_cast<WebHost*>(self);
+        host->audioTimer_ = 0;
+        if (host->audio_) host->audio_->openOutput();
+      }, 0, this);
+    }
   }
   if (engine_->programEnded()) {
     ended_ = true;

@@ -22,7 +22,7 @@ class SdlWindow;
 
 namespace web {
 
-class DeferredMusicAudioBackend;
+class DeferredAudioBackend;
 
 class WebHost {
  public:
@@ -84,7 +84,8 @@ class WebHost {
 
   std::unique_ptr<engine::SdlWindow> window_;
   std::unique_ptr<engine::Engine> engine_;
-  DeferredMusicAudioBackend* music_ = nullptr;  // the engine's sound output, while it runs
+  DeferredAudioBackend* audio_ = nullptr;  // the engine's sound output, while it runs
+  long audioTimer_ = 0;  // opens it once the first frame is on screen
   host::FramePacer pacer_;  // seconds on the page's monotonic clock
   long animationFrame_ = 0;  // the pending request, or 0
   long timer_ = 0;           // the pending wake-up, or 0

@@ -1,7 +1,8 @@
 // Figures of the web build in headless Chromium: the first frame after navigation on a
-// parent's first visit (a fresh browser profile each run: no HTTP cache, no compiled code kept)
-// with where the time went, beside it the same in a fresh profile whose browser has its GPU
-// process up already, and in one browser's fresh tabs with the cache off; the first visit again
+// parent's first visit (a fresh browser profile each run: no HTTP cache, no compiled code kept,
+// the browser open a moment before) with where the time went, beside it the same in a browser
+// the visit starts (and a page that only clears a WebGL canvas the same way), and in one
+// browser's fresh tabs with the cache off; the first visit again
 // on a slow connection (the first frame, the time until the child can play, the longest the
 // loading bar stood still); the bytes downloaded before the first picture is playable, the
 // gzipped sizes of the files, the frames and CPU of the idle play screen, and the engine's
@@ -97,20 +98,34 @@ async function visit(page, url, network = null) {
     bytes: page.requests.reduce((sum, r) => sum + r.bytes, 0), requests: page.requests.length,
   };
 }
-// A parent's first visit: a browser of its own with a fresh profile. With `gpuUp`, a blank
-// page has first cleared a WebGL canvas in it and closed, as in a browser that has shown other
-// pages: its GPU process is set up, while nothing of the game is kept.
-async function firstVisit(url, network = null, { gpuUp = false } = {}) {
+// A parent's first visit: a browser of its own with a fresh profile, open for `settle` ms
+// before the address is given, as a parent's browser is before they type it or follow a link.
+// The first second of a browser's life is its own start-up: in SwiftShader its GPU process sets
+// up for most of it, and a page's first WebGL context waits for that, whatever the page.
+// `settle` 0 is a visit that starts the browser (a link followed with the browser closed).
+const settleMs = 2000;
+async function firstVisit(url, network = null, { settle = settleMs } = {}) {
   const fresh = await Browser.launch();
   try {
-    if (gpuUp) {
-      const blank = await fresh.newPage();
-      await blank.evaluate(`(() => { const c = document.createElement('canvas'); c.width = 1366; c.height = 768;
-        const g = c.getContext('webgl', { preserveDrawingBuffer: true }); g.clearColor(1, 1, 1, 1); g.clear(g.COLOR_BUFFER_BIT);
-        g.readPixels(0, 0, 1, 1, g.RGBA, g.UNSIGNED_BYTE, new Uint8Array(4)); })()`);
-      await blank.close();
-    }
+    if (settle) await sleep(settle);
     return await visit(await pageIn(fresh), url, network);
+  } finally {
+    await fresh.close();
+  }
+}
+// The least any page drawing with WebGL waits for in a browser it starts: one that clears a
+// canvas and gives its first frame, served the same way.
+const floorDir = fs.mkdtempSync(path.join(os.tmpdir(), 'dotgame-floor-'));
+fs.writeFileSync(path.join(floorDir, 'index.html'), `<!doctype html><canvas id="c" width="1366" height="1024"></canvas><script>
+  const g = document.getElementById('c').getContext('webgl', { alpha: false, preserveDrawingBuffer: true });
+  requestAnimationFrame(() => { g.clearColor(1, 1, 1, 1); g.clear(g.COLOR_BUFFER_BIT); window.dotgameFirstFrameMs = performance.now(); });
+</script>`);
+async function floorVisit(url) {
+  const fresh = await Browser.launch();
+  try {
+    const page = await pageIn(fresh);
+    await page.navigate(url);
+    return await page.waitFor('window.dotgameFirstFrameMs', { timeout: 120000 });
   } finally {
     await fresh.close();
   }
@@ -125,28 +140,33 @@ function showStages(dir, visits) {
 }
 
 try {
-  const visitsOf = new Map(sites.map((dir) => [dir, { fresh: [], gpuUp: [], tab: [], slow: [] }]));
+  const visitsOf = new Map(sites.map((dir) => [dir, { fresh: [], launched: [], tab: [], slow: [] }]));
+  const floorServer = await startServer({ root: floorDir });
+  const floor = [];
   console.log(`first frames: ${runs} runs a build, taking turns; load average ${load()}`);
   for (let i = 0; i < runs * sites.length; ++i) {
     const dir = sites[i % sites.length], url = servers.get(dir).url;
     visitsOf.get(dir).fresh.push(await firstVisit(url));
-    visitsOf.get(dir).gpuUp.push(await firstVisit(url, null, { gpuUp: true }));
+    visitsOf.get(dir).launched.push(await firstVisit(url, null, { settle: 0 }));
+    if (i % sites.length === 0) floor.push(await floorVisit(floorServer.url));
     // A fresh tab of the one browser with its cache off: the code compiled before may be kept.
     const page = await newPage();
     await page.send('Network.setCacheDisabled', { cacheDisabled: true });
     visitsOf.get(dir).tab.push(await visit(page, url));
     await page.close();
   }
+  floorServer.server.close();
   console.log(`load average ${load()}`);
+  console.log(`first frame of a page that only clears a WebGL canvas, in a browser the visit starts: median ${median(floor).toFixed(0)} ms of ${floor.length} (${list(floor)})`);
   for (const dir of sites) {
-    const { fresh, gpuUp, tab } = visitsOf.get(dir);
-    const firstFrames = fresh.map((v) => v.firstFrame), tabFrames = tab.map((v) => v.firstFrame);
-    console.log(`${label(dir)}first frame after navigation, first visit (a fresh browser profile each run): median ${median(firstFrames).toFixed(0)} ms of ${runs} (${list(firstFrames)})`);
+    const { fresh, launched, tab } = visitsOf.get(dir);
+    const frames = (visits) => visits.map((v) => v.firstFrame);
+    const figure = (visits) => `median ${median(frames(visits)).toFixed(0)} ms of ${visits.length} (${list(frames(visits))})`;
+    console.log(`${label(dir)}first frame after navigation, a parent's first visit (a fresh browser profile, the browser open ${settleMs / 1000} s): ${figure(fresh)}`);
     showStages(dir, fresh);
-    const gpuFrames = gpuUp.map((v) => v.firstFrame);
-    console.log(`${label(dir)}first frame after navigation, first visit with the browser's GPU process already up: median ${median(gpuFrames).toFixed(0)} ms of ${runs} (${list(gpuFrames)})`);
-    showStages(dir, gpuUp);
-    console.log(`${label(dir)}first frame after navigation, a fresh tab of one browser, cache off: median ${median(tabFrames).toFixed(0)} ms of ${runs} (${list(tabFrames)})`);
+    console.log(`${label(dir)}first frame after navigation, a first visit that starts the browser (a fresh profile): ${figure(launched)}`);
+    showStages(dir, launched);
+    console.log(`${label(dir)}first frame after navigation, a fresh tab of one browser, cache off: ${figure(tab)}`);
     showStages(dir, tab);
     console.log(`${label(dir)}downloaded before the first picture is playable (on the wire, gzip): median ${kb(median(fresh.map((v) => v.bytes)))} in ${median(fresh.map((v) => v.requests))} requests`);
     const assets = fs.readdirSync(path.join(dir, 'assets'), { recursive: true }).filter((f) => fs.statSync(path.join(dir, 'assets', f)).isFile());

@@ -524,9 +524,20 @@ test('on a high-density screen the frame is drawn at the device pixels (up to 2 
   }
 });
 
-test('a hidden tab pauses the music and a shown one resumes it', async () => {
+test('the sound output opens once the first frame is up; a hidden tab pauses the music and a shown one resumes it', async () => {
   const page = await browser.newPage();
+  // Making the browser's audio output holds the page's thread, so it must not come before the first frame.
+  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `(() => {
+    const Made = window.AudioContext; window.dotgameAudioMade = [];
+    window.AudioContext = function (...args) { window.dotgameAudioMade.push(performance.now()); return new Made(...args); };
+  })()` });
   let state = await openGame(page, server.url + '?nosw');
+  const made = await page.evaluate('({ at: window.dotgameAudioMade, first: window.dotgameFirstFrameMs, sdl: !!(Module.SDL2 && Module.SDL2.audioContext) })');
+  assert.equal(made.at.length, 1, `one audio output made (${made.at})`);
+  assert.ok(made.at[0] > made.first, `the audio output was made after the first frame (${made.at[0].toFixed(0)} ms, the frame at ${made.first.toFixed(0)} ms)`);
+  assert.ok(made.sdl, 'the game plays through it');
+  await page.waitFor("Module.dotgameAssets.fetched.includes('sounds/background_music.mp3')", { what: 'the music file' });
+  state = await waitForState(page, musicPlays(page), 'the music to play');
   assert.ok(state.audio.music.playing && !state.audio.music.paused, 'music plays');
   const setHidden = (hidden) => page.evaluate(`Object.defineProperty(document, 'hidden', { configurable: true, get: () => ${hidden} });
     Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => '${hidden ? 'hidden' : 'visible'}' });

@@ -1,14 +1,15 @@
 // Where a parent's first visit spends its time before the first frame: one browser with a
-// fresh profile, traced over the DevTools protocol (Tracing.start) from navigation to the
+// fresh profile, open --settle ms before the visit (2000 unless given; 0: the visit starts it), traced over the DevTools protocol (Tracing.start) from navigation to the
 // engine's first frame. Prints, for the page's main thread and the GPU process's main thread,
 // the time of the longest top-level events, and the longest events that contain the others.
-//   node --experimental-websocket web/tests/trace_visit.mjs --site build-web/site [--runs 3] [--out trace.json]
+//   node --experimental-websocket web/tests/trace_visit.mjs --site build-web/site [--runs 3] [--settle MS] [--out trace.json]
 import fs from 'node:fs';
-import { Browser, benchOptions, median } from './browser.mjs';
+import { Browser, benchOptions, median, sleep } from './browser.mjs';
 import { startServer } from '../serve.mjs';
 
 const { option, site, runs } = benchOptions(3);
 const out = option('--out', '');
+const settle = Number(option('--settle', 2000));
 const categories = ['devtools.timeline', 'v8', 'v8.wasm', 'disabled-by-default-v8.wasm.detailed', 'gpu', 'blink', 'loading', 'toplevel', 'navigation'];
 const server = await startServer({ root: site });
 const totals = new Map();  // "thread: event" -> [ms per run]
@@ -23,6 +24,7 @@ try {
         if (m.method === 'Tracing.dataCollected') events.push(...m.params.value);
         if (m.method === 'Tracing.tracingComplete') done();
       });
+      if (settle) await sleep(settle);
       const page = await browser.newPage();
       await browser.send('Tracing.start', { traceConfig: { includedCategories: categories, recordMode: 'recordAsMuchAsPossible' }, transferMode: 'ReportEvents' });
       const started = Date.now();

@@ -1,7 +1,7 @@
 #include "engine/backends/browser/BrowserBackends.h"
 
 #include "engine/backends/browser/BrowserWebViewBackend.h"
-#include "engine/backends/browser/DeferredMusicAudioBackend.h"
+#include "engine/backends/browser/DeferredAudioBackend.h"
 #include "engine/backends/browser/FetchHttpTransport.h"
 #include "engine/backends/headless/HeadlessAudioBackend.h"
 #include "engine/backends/sdl/SdlMixerAudioBackend.h"
@@ -14,13 +14,11 @@ namespace web {
 engine::Backends backends(std::unique_ptr<engine::RenderBackend> renderer) {
   engine::Backends table;
   table.renderer = std::move(renderer);
-  std::unique_ptr<engine::AudioBackend> output = engine::SdlMixerAudioBackend::create();
-  if (!output) {
+  table.audio = std::make_unique<DeferredAudioBackend>([]() -> std::unique_ptr<engine::AudioBackend> {
+    if (std::unique_ptr<engine::AudioBackend> output = engine::SdlMixerAudioBackend::create()) return output;
     ENGINE_LOGW("audio", "the browser gives the page no sound; playing without sound");
-    output = std::make_unique<engine::HeadlessAudioBackend>();
-    table.degraded = true;
-  }
-  table.audio = std::make_unique<DeferredMusicAudioBackend>(std::move(output));
+    return std::make_unique<engine::HeadlessAudioBackend>();
+  });
   table.http = std::make_unique<FetchHttpTransport>();
   table.webView = std::make_unique<BrowserWebViewBackend>();
   table.clock = std::make_unique<engine::SystemClock>();
