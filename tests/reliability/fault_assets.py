@@ -29,7 +29,8 @@ SIZE = (683, 384)
 # Faults the game has today, reported to its owners; listed so the suite guards the rest. Each
 # is printed on every run, and a case listed here that passes fails the suite (remove it).
 KNOWN = {}
-PICTURES = 134
+# A stored deck holds every picture value once.
+PICTURES = len(picture_catalogue.read())
 # Without these the play scene has no arrow, or no way to show dots: nothing more to play.
 INTERFACE = ("medium/buttons/right_active.png", "medium/dot_blue.png", "medium/dot_purple.png",
              "medium/fonts/roboto_white_36/font.fnt", "medium/fonts/roboto_white_36/font_0.png")
