@@ -124,14 +124,15 @@ const shares = (before, after, seconds) => {
   return { all, text: `${share('renderer')}, ${share('GPU')}, ${share('browser')}, all ${all.toFixed(1)} %` };
 };
 // A finger on dot 1 that traces through the dots in number order, a move every 16 ms or so
-// (as bench.mjs's finger), for two seconds.
+// (as bench.mjs's finger), for two seconds. Each move waits for the page to take it, so a page
+// that is slower to take them gets fewer.
 async function trace(page, kind, shot) {
   const dots = await page.evaluate(kind.dots);
   const cpuStart = await cpuByKind(), framesStart = await page.evaluate(kind.frames);
   const [x0, y0] = dots[0];
   await page.touch('touchStart', x0, y0);
   const started = Date.now();
-  let leg = 0, along = 0, x = x0, y = y0;
+  let leg = 0, along = 0, x = x0, y = y0, moves = 0;
   while (Date.now() - started < 2000) {
     await sleep(16);
     // 8 pixels a move along the path from dot to dot.
@@ -144,6 +145,7 @@ async function trace(page, kind, shot) {
       ++leg;
     }
     await page.touch('touchMove', x, y);
+    ++moves;
   }
   const seconds = (Date.now() - started) / 1000;
   const cpu = shares(cpuStart, await cpuByKind(), seconds);
@@ -151,7 +153,7 @@ async function trace(page, kind, shot) {
   if (shot) await page.screenshot(shot);
   const reached = await page.evaluate(kind.reached);
   await page.touch('touchEnd', x, y);
-  return { cpu, frames, seconds, reached };
+  return { cpu, frames, seconds, reached, moves };
 }
 
 try {
@@ -193,7 +195,7 @@ try {
     const idleFrames = (await page.evaluate(kind.frames)) - framesBefore;
     console.log(`[${kind.name}] idle screen over ${idleSeconds} s: ${idleFrames} frames; CPU of a core: ${idle.text}`);
     const traced = await trace(page, kind, shots && i < kinds.length ? path.join(shots, `${kind.name}-tracing.png`) : '');
-    console.log(`[${kind.name}] tracing over ${traced.seconds.toFixed(1)} s: ${traced.frames} frames, ${traced.reached} dots reached; CPU of a core: ${traced.cpu.text}`);
+    console.log(`[${kind.name}] tracing over ${traced.seconds.toFixed(1)} s: ${traced.moves} moves, ${traced.frames} frames, ${traced.reached} dots reached; CPU of a core: ${traced.cpu.text}`);
     cpuOf.get(kind).idle.push(idle.all);
     cpuOf.get(kind).tracing.push(traced.cpu.all);
     await page.close();
