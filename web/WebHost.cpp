@@ -94,7 +94,7 @@ WebHost* WebHost::current() { return currentHost; }
 
 bool WebHost::start() {
   web_page_event("main", emscripten_get_now());
-  if (!BrowserStore::install(kWritableDir, kStoreFile)) ENGINE_LOGW(kTag, "settings last for this visit only");
+  if (!engine::BrowserStore::install(kWritableDir, kStoreFile)) ENGINE_LOGW(kTag, "settings last for this visit only");
 
   // The game lays itself out once, for a landscape screen at least 4:3 wide: the window's long
   // side across, its short side up, no taller than 3/4 of the width, in the device's pixels
@@ -115,8 +115,8 @@ bool WebHost::start() {
     return false;
   }
   web_page_event("webgl", emscripten_get_now());
-  engine::Backends table = backends(std::move(renderer));
-  audio_ = dynamic_cast<DeferredAudioBackend*>(table.audio.get());
+  engine::Backends table = engine::backends::browser(std::move(renderer));
+  audio_ = dynamic_cast<engine::DeferredAudioBackend*>(table.audio.get());
   engine_ = std::make_unique<engine::Engine>(std::move(table), identity);
   if (!web_assets_install(kAssetRoot, kOnDemandList)) ENGINE_LOGW(kTag, "no list of assets fetched on demand");
   char language[64] = {};

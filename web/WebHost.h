@@ -16,13 +16,12 @@
 #include "host/FramePacer.h"
 
 namespace engine {
+class DeferredAudioBackend;
 class Engine;
 class SdlWindow;
 }  // namespace engine
 
 namespace web {
-
-class DeferredAudioBackend;
 
 class WebHost {
  public:
@@ -84,7 +83,7 @@ class WebHost {
 
   std::unique_ptr<engine::SdlWindow> window_;
   std::unique_ptr<engine::Engine> engine_;
-  DeferredAudioBackend* audio_ = nullptr;  // the engine's sound output, while it runs
+  engine::DeferredAudioBackend* audio_ = nullptr;  // the engine's sound output, while it runs
   long audioTimer_ = 0;  // opens it once the first frame is on screen
   host::FramePacer pacer_;  // seconds on the page's monotonic clock
   long animationFrame_ = 0;  // the pending request, or 0

@@ -9,20 +9,20 @@
 #include "engine/platform/Clock.h"
 #include "engine/render/RenderBackend.h"
 
-namespace web {
+namespace engine::backends {
 
-engine::Backends backends(std::unique_ptr<engine::RenderBackend> renderer) {
-  engine::Backends table;
+Backends browser(std::unique_ptr<RenderBackend> renderer) {
+  Backends table;
   table.renderer = std::move(renderer);
-  table.audio = std::make_unique<DeferredAudioBackend>([]() -> std::unique_ptr<engine::AudioBackend> {
-    if (std::unique_ptr<engine::AudioBackend> output = engine::SdlMixerAudioBackend::create()) return output;
+  table.audio = std::make_unique<DeferredAudioBackend>([]() -> std::unique_ptr<AudioBackend> {
+    if (std::unique_ptr<AudioBackend> output = SdlMixerAudioBackend::create()) return output;
     ENGINE_LOGW("audio", "the browser gives the page no sound; playing without sound");
-    return std::make_unique<engine::HeadlessAudioBackend>();
+    return std::make_unique<HeadlessAudioBackend>();
   });
   table.http = std::make_unique<FetchHttpTransport>();
   table.webView = std::make_unique<BrowserWebViewBackend>();
-  table.clock = std::make_unique<engine::SystemClock>();
+  table.clock = std::make_unique<SystemClock>();
   return table;
 }
 
-}  // namespace web
+}  // namespace engine::backends

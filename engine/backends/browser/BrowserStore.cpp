@@ -16,7 +16,7 @@ int web_store_save(const char* path, const uint8_t* bytes, int length);
 int web_store_restore(const char* path);
 }
 
-namespace web {
+namespace engine {
 namespace {
 
 constexpr const char* kTag = "store";
@@ -200,13 +200,13 @@ std::string BrowserStore::takeSaveCosts() {
   return text;
 }
 
-}  // namespace web
+}  // namespace engine
 
 // What saving the store cost since the last call, "saves,total ms,longest ms,bytes of the last
 // file saved", for the benchmarks; the text stays valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* dotgame_store_costs() {
   static std::string text;
-  text = web::BrowserStore::takeSaveCosts();
+  text = engine::BrowserStore::takeSaveCosts();
   return text.c_str();
 }
 

@@ -6,7 +6,7 @@
 // back from the browser's storage before the store opens it. Main thread only.
 #include <string>
 
-namespace web {
+namespace engine {
 
 class BrowserStore {
  public:
@@ -22,4 +22,4 @@ class BrowserStore {
   static std::string takeSaveCosts();
 };
 
-}  // namespace web
+}  // namespace engine

@@ -4,7 +4,7 @@
 
 extern "C" int web_open_page(const char* url);
 
-namespace web {
+namespace engine {
 
 bool BrowserWebViewBackend::load(int, const std::string& url) {
   if (web_open_page(url.c_str())) return true;
@@ -12,4 +12,4 @@ bool BrowserWebViewBackend::load(int, const std::string& url) {
   return false;
 }
 
-}  // namespace web
+}  // namespace engine

@@ -4,9 +4,9 @@
 // game's panel meanwhile shows its own stand-in with the address. Main thread only.
 #include "engine/webview/WebViewBackend.h"
 
-namespace web {
+namespace engine {
 
-class BrowserWebViewBackend : public engine::WebViewBackend {
+class BrowserWebViewBackend : public WebViewBackend {
  public:
   const char* name() const override { return "browser"; }
   // False, with one log line, when the browser blocked the new tab.
@@ -16,4 +16,4 @@ class BrowserWebViewBackend : public engine::WebViewBackend {
   bool drawsPlaceholder() const override { return true; }
 };
 
-}  // namespace web
+}  // namespace engine

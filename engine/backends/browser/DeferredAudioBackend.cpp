@@ -4,7 +4,7 @@
 
 extern "C" int web_asset_on_its_way(const char* name);
 
-namespace web {
+namespace engine {
 
 DeferredAudioBackend::DeferredAudioBackend(Opener open) : open_(std::move(open)) {}
 
@@ -30,7 +30,7 @@ bool DeferredAudioBackend::playMusic(const std::string& path, bool loop) {
     return true;
   }
   // Here already: by the name the game's search paths find, or a full path.
-  const std::string found = engine::FileSystem::instance().fullPath(path);
+  const std::string found = FileSystem::instance().fullPath(path);
   return output_->playMusic(found.empty() ? path : found, loop);
 }
 
@@ -92,9 +92,9 @@ void DeferredAudioBackend::startArrived() {
   if (!waiting_ || !output_ || web_asset_on_its_way(name_.c_str())) return;
   waiting_ = false;
   // The game asked with the name its search paths find, or with a full path.
-  const std::string path = engine::FileSystem::instance().fullPath(name_);
+  const std::string path = FileSystem::instance().fullPath(name_);
   if (!output_->playMusic(path.empty() ? name_ : path, loop_)) return;
   if (paused_) output_->pauseMusic();
 }
 
-}  // namespace web
+}  // namespace engine

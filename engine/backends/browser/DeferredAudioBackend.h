@@ -17,12 +17,12 @@
 
 #include "engine/audio/AudioBackend.h"
 
-namespace web {
+namespace engine {
 
-class DeferredAudioBackend final : public engine::AudioBackend {
+class DeferredAudioBackend final : public AudioBackend {
  public:
   // Makes the output; never null (a silent stand-in when the browser gives the page no sound).
-  using Opener = std::function<std::unique_ptr<engine::AudioBackend>()>;
+  using Opener = std::function<std::unique_ptr<AudioBackend>()>;
   explicit DeferredAudioBackend(Opener open);
 
   // The output's, or before it is open the one it is made to be.
@@ -46,7 +46,7 @@ class DeferredAudioBackend final : public engine::AudioBackend {
 
  private:
   Opener open_;
-  std::unique_ptr<engine::AudioBackend> output_;
+  std::unique_ptr<AudioBackend> output_;
   bool openWanted_ = false;  // openOutput() came while suspended
   bool suspended_ = false;
   bool volumeSet_ = false;
@@ -57,4 +57,4 @@ class DeferredAudioBackend final : public engine::AudioBackend {
   bool paused_ = false;
 };
 
-}  // namespace web
+}  // namespace engine

@@ -12,7 +12,7 @@ void web_fetch_start(double id, const char* url, int connectMs, int totalMs, int
 void web_fetch_cancel(double id);
 }
 
-namespace web {
+namespace engine {
 namespace {
 // The one transport whose fetches are under way; the page's callbacks find it here.
 FetchHttpTransport* activeTransport = nullptr;
@@ -31,12 +31,12 @@ bool isHttpAddress(const std::string& url) {
 }  // namespace
 
 struct FetchHttpTransport::Impl {
-  engine::HttpClientLimits limits;
+  HttpClientLimits limits;
   std::set<uint64_t> underWay;
-  std::vector<engine::HttpTransferResult> finished;
+  std::vector<HttpTransferResult> finished;
 };
 
-FetchHttpTransport::FetchHttpTransport(engine::HttpClientLimits limits) : impl_(std::make_unique<Impl>()) {
+FetchHttpTransport::FetchHttpTransport(HttpClientLimits limits) : impl_(std::make_unique<Impl>()) {
   impl_->limits = limits;
   activeTransport = this;
 }
@@ -60,29 +60,29 @@ void FetchHttpTransport::start(uint64_t id, const std::string& url) {
 
 void FetchHttpTransport::cancel(uint64_t id) {
   if (impl_->underWay.erase(id)) web_fetch_cancel(static_cast<double>(id));
-  std::erase_if(impl_->finished, [id](const engine::HttpTransferResult& r) { return r.id == id; });
+  std::erase_if(impl_->finished, [id](const HttpTransferResult& r) { return r.id == id; });
 }
 
-void FetchHttpTransport::collect(std::vector<engine::HttpTransferResult>& out, bool) {
+void FetchHttpTransport::collect(std::vector<HttpTransferResult>& out, bool) {
   for (auto& result : impl_->finished) out.push_back(std::move(result));
   impl_->finished.clear();
 }
 
-void FetchHttpTransport::finished(engine::HttpTransferResult result) {
+void FetchHttpTransport::finished(HttpTransferResult result) {
   if (!impl_->underWay.erase(result.id)) return;
   impl_->finished.push_back(std::move(result));
 }
 
-}  // namespace web
+}  // namespace engine
 
 extern "C" EMSCRIPTEN_KEEPALIVE void web_fetch_finished(double id, int ok, int status, const uint8_t* bytes,
                                                         int length, const char* message) {
-  if (!web::activeTransport) return;
+  if (!engine::activeTransport) return;
   engine::HttpTransferResult result;
   result.id = static_cast<uint64_t>(id);
   result.succeeded = ok != 0;
   result.statusCode = status;
   if (length > 0) result.body.assign(bytes, bytes + length);
   result.errorMessage = message ? message : "";
-  web::activeTransport->finished(std::move(result));
+  engine::activeTransport->finished(std::move(result));
 }

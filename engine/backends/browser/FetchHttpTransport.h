@@ -8,25 +8,25 @@
 
 #include "engine/net/HttpTransport.h"
 
-namespace web {
+namespace engine {
 
-class FetchHttpTransport : public engine::HttpTransport {
+class FetchHttpTransport : public HttpTransport {
  public:
-  explicit FetchHttpTransport(engine::HttpClientLimits limits = {});
+  explicit FetchHttpTransport(HttpClientLimits limits = {});
   // Aborts every fetch under way; their results are never collected.
   ~FetchHttpTransport() override;
 
   void start(uint64_t id, const std::string& url) override;
   void cancel(uint64_t id) override;
   // The browser cannot be waited on from inside a frame: `wait` collects what has finished.
-  void collect(std::vector<engine::HttpTransferResult>& out, bool wait) override;
+  void collect(std::vector<HttpTransferResult>& out, bool wait) override;
 
   // Called from the page's fetch when a transfer ends (web_fetch_finished); not for callers.
-  void finished(engine::HttpTransferResult result);
+  void finished(HttpTransferResult result);
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace web
+}  // namespace engine
