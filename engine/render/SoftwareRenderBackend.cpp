@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "engine/base/Log.h"
@@ -75,6 +76,32 @@ struct Presampled {
 // Triangles a texture keeps samples for: a picture's quad, with room for it to move once.
 constexpr size_t kPresampledPerTexture = 4;
 
+// The texels an unmoving triangle samples in the few tiles of the frame that partial frames keep
+// drawing again (the background round a pulsing dot): kept, they make such a frame a copy of
+// rows, however much the triangle is enlarged. A tile is kept once it has been drawn in
+// kTouchesBeforeKept earlier frames, so that a band drawn once or twice (a line swept by the
+// finger) costs no more than before; at most kKeptTilesPerTriangle are kept.
+constexpr int kTileWidth = 64, kTileHeight = 16;  // the height of FrameRecord's rows
+constexpr uint32_t kTouchesBeforeKept = 2;
+constexpr size_t kKeptTilesPerTriangle = 128;  // 512 KiB
+// Triangles a texture keeps tiles for, those seen in one frame only (a moving or growing
+// sprite) giving way first.
+constexpr size_t kKeptTrianglesPerTexture = 4;
+
+struct KeptTiles {
+  struct Tile {
+    uint64_t lastTouch = 0;  // the frame that last drew it, plus one (0: never)
+    uint32_t touches = 0;    // frames that drew it
+    std::unique_ptr<uint32_t[]> texels;  // kTileWidth * kTileHeight, row by row; null until kept
+  };
+  TriangleKey key;
+  int frameWidth = 0;
+  uint64_t firstFrame = 0, lastUse = 0;
+  int tilesAcross = 0;
+  std::vector<Tile> tiles;    // the frame's tiles row by row; empty until drawn in a second frame
+  std::vector<uint32_t> kept;  // indices of the tiles with texels
+};
+
 class SoftwareTexture final : public BackendTexture {
  public:
   SoftwareTexture(int width, int height, const uint8_t* rgba)
@@ -130,6 +157,31 @@ class SoftwareTexture final : public BackendTexture {
     return p;
   }
 
+  // The kept tiles of a triangle drawn under a clip in frame `now`, or null in the first frame
+  // it is seen in.
+  KeptTiles* keptTiles(const TriangleKey& key, int frameWidth, int frameHeight, uint64_t now) const {
+    for (KeptTiles& k : kept_) {
+      if (k.frameWidth != frameWidth || !(k.key == key)) continue;
+      k.lastUse = now;
+      if (k.firstFrame == now) return nullptr;
+      if (k.tiles.empty()) {
+        k.tilesAcross = (frameWidth + kTileWidth - 1) / kTileWidth;
+        k.tiles.resize(size_t(k.tilesAcross) * size_t((frameHeight + kTileHeight - 1) / kTileHeight));
+      }
+      return &k;
+    }
+    if (kept_.size() >= kKeptTrianglesPerTexture) {
+      kept_.erase(std::min_element(kept_.begin(), kept_.end(), [](const KeptTiles& a, const KeptTiles& b) {
+        return std::pair(!a.tiles.empty(), a.lastUse) < std::pair(!b.tiles.empty(), b.lastUse);
+      }));
+    }
+    KeptTiles& k = kept_.emplace_back();
+    k.key = key;
+    k.frameWidth = frameWidth;
+    k.firstFrame = k.lastUse = now;
+    return nullptr;
+  }
+
  private:
   int width_;
   int height_;
@@ -137,6 +189,7 @@ class SoftwareTexture final : public BackendTexture {
   std::vector<uint8_t> pixels_;
   const uint8_t* data_ = pixels_.data();  // read per sample; a plain pointer even unoptimised
   mutable std::vector<Presampled> presampled_;
+  mutable std::vector<KeptTiles> kept_;
 };
 
 // x / 255 rounded, exact for 0 <= x <= 255 * 255.
@@ -549,10 +602,79 @@ void sampledSpan(uint8_t* dst, int count, const uint32_t* texels, const SpanSetu
   if (i < count) blendPacked(dst + size_t(i) * 4, white ? texels[i] : modulate(texels[i], setup.flat));
 }
 
-// Draws the triangle's pixels inside `clip` (within the frame). `now` marks presampled texels
-// as used.
-void rasterise(uint8_t* frame, int frameW, const PixelRect& clip, Triangle t, const SoftwareTexture* texture,
-               uint64_t now) {
+// Samples a kept tile's texels: at each pixel of the triangle within it, the texel the general
+// path samples there (the way round chosen for the whole row, as drawSpan chooses it).
+void fillTile(uint32_t* texels, int tx, int ty, const Triangle& t, const SpanSetup& setup,
+              const SoftwareTexture* texture, int frameW, int frameH) {
+  const TexelGrid grid{texture->pixels(), texture->width(), texture->height()};
+  const int x0 = tx * kTileWidth, x1 = std::min(frameW, x0 + kTileWidth);
+  const int y0 = ty * kTileHeight, y1 = std::min(frameH, y0 + kTileHeight);
+  RowWalk walk(t, frameW, y0);
+  for (int y = y0; y < y1; ++y) {
+    int64_t first, last;
+    walk.next(first, last);
+    if (first > last) continue;
+    const int x = walk.xLeft + static_cast<int>(first);
+    const int whole = static_cast<int>(last - first + 1);
+    const int from = std::max(x, x0), to = std::min(x + whole, x1);
+    if (from >= to) continue;
+    TextureWalk tw = startWalk(setup, x, y);
+    const bool inside = insideTexture(texture, tw, whole);
+    tw.s += tw.sStep * (from - x);
+    tw.t += tw.tStep * (from - x);
+    uint32_t* out = texels + size_t(y - y0) * kTileWidth + size_t(from - x0);
+    for (int i = from; i < to; ++i, tw.s += tw.sStep, tw.t += tw.tStep)
+      *out++ = inside ? sample<false>(grid, tw.s, tw.t) : sample<true>(grid, tw.s, tw.t);
+  }
+}
+
+// Where the frame is drawn, and what drawing it keeps for later frames.
+struct Target {
+  uint8_t* pixels;
+  int width, height;
+  uint64_t now;       // the frame being drawn, to tell what was used last
+  bool partial;       // under a clip: only part of the frame is drawn again
+  size_t* keptTiles;  // counts the tiles kept
+};
+
+// The texels of tile (tx, ty) of the triangle, kept from an earlier frame or sampled now for the
+// frames to come; null when they are not kept (yet) and the pixels are drawn the general way.
+const uint32_t* keptTile(KeptTiles& k, int tx, int ty, const Triangle& t, const SpanSetup& setup,
+                         const SoftwareTexture* texture, const Target& target) {
+  const size_t index = size_t(ty) * size_t(k.tilesAcross) + size_t(tx);
+  KeptTiles::Tile& tile = k.tiles[index];
+  const uint64_t stamp = target.now + 1;
+  if (tile.lastTouch != stamp) {
+    tile.lastTouch = stamp;
+    ++tile.touches;
+  }
+  if (tile.texels) return tile.texels.get();
+  if (tile.touches <= kTouchesBeforeKept) return nullptr;
+  if (k.kept.size() < kKeptTilesPerTriangle) {
+    tile.texels = std::make_unique<uint32_t[]>(size_t(kTileWidth) * kTileHeight);
+    k.kept.push_back(uint32_t(index));
+  } else {
+    // The tile drawn longest ago gives way, unless every kept one is drawn in this frame too:
+    // a region larger than the tiles kept is not worth taking turns over.
+    auto oldest = std::min_element(k.kept.begin(), k.kept.end(), [&](uint32_t a, uint32_t b) {
+      return k.tiles[a].lastTouch < k.tiles[b].lastTouch;
+    });
+    KeptTiles::Tile& old = k.tiles[*oldest];
+    if (old.lastTouch == stamp) return nullptr;
+    tile.texels = std::move(old.texels);
+    old.touches = 0;
+    *oldest = uint32_t(index);
+  }
+  fillTile(tile.texels.get(), tx, ty, t, setup, texture, target.width, target.height);
+  ++*target.keptTiles;
+  return tile.texels.get();
+}
+
+// Draws the triangle's pixels inside `clip` (within the frame).
+void rasterise(const Target& target, const PixelRect& clip, Triangle t, const SoftwareTexture* texture) {
+  uint8_t* const frame = target.pixels;
+  const int frameW = target.width;
+  const uint64_t now = target.now;
   if (!normalise(t)) return;
   const int64_t minY = std::min({t.p[0].y, t.p[1].y, t.p[2].y}), maxY = std::max({t.p[0].y, t.p[1].y, t.p[2].y});
   const int yTop = static_cast<int>(std::max<int64_t>(clip.y, minY >> kSubBits));
@@ -578,9 +700,13 @@ void rasterise(uint8_t* frame, int frameW, const PixelRect& clip, Triangle t, co
   } else if (v0.a == 0) {
     return;  // nothing would change, textured or not
   }
-  const Presampled* samples = texture && !varying ? texture->presampled(keyOf(t), frameW, now) : nullptr;
+  const TriangleKey key = texture ? keyOf(t) : TriangleKey{};
+  const Presampled* samples = texture && !varying ? texture->presampled(key, frameW, now) : nullptr;
+  KeptTiles* tiles = texture && !varying && !samples && target.partial
+                        ? texture->keptTiles(key, frameW, target.height, now)
+                        : nullptr;
   if (texture) setTexturePlanes(setup, t, texture);
-  const bool opaqueTexels = samples && setup.flatWhite && texture->opaque();
+  const bool opaqueTexels = (samples || tiles) && setup.flatWhite && texture->opaque();
   SpanFunction span = texture ? (varying ? drawSpan<true, true> : drawSpan<true, false>)
                               : (varying ? drawSpan<false, true> : drawSpan<false, false>);
   const bool opaqueFill = !texture && !varying && v0.a == 255;
@@ -609,6 +735,19 @@ void rasterise(uint8_t* frame, int frameW, const PixelRect& clip, Triangle t, co
         if (to > from) sampledSpan(dst + size_t(from - skip) * 4, to - from, row + (from - lead), setup, opaqueTexels);
       } else {  // cannot happen for the same triangle; drawn the general way all the same
         span(dst, count, x, y, skip, whole, setup, texture);
+      }
+    } else if (tiles) {
+      // A piece per tile: each from its kept texels where they are, else the general way.
+      for (int from = x + skip, end = from + count; from < end;) {
+        const int tx = from / kTileWidth, to = std::min(end, (tx + 1) * kTileWidth);
+        uint8_t* at = dst + size_t(from - x - skip) * 4;
+        if (const uint32_t* tile = keptTile(*tiles, tx, y / kTileHeight, t, setup, texture, target)) {
+          sampledSpan(at, to - from, tile + size_t(y % kTileHeight) * kTileWidth + size_t(from - tx * kTileWidth), setup,
+                      opaqueTexels);
+        } else {
+          span(at, to - from, x, y, from - x, whole, setup, texture);
+        }
+        from = to;
       }
     } else {
       span(dst, count, x, y, skip, whole, setup, texture);
@@ -745,12 +884,13 @@ void SoftwareRenderBackend::drawTriangles(const BackendTexture* texture, std::sp
     if (!ENGINE_CHECK(index < vertices.size(), "drawTriangles: index %u with %zu vertices", index, vertices.size()))
       return;
   }
+  const Target target{back_.data(), width_, height_, frames_, !clip_.empty(), &keptTiles_};
   for (size_t i = 0; i + 2 < indices.size(); i += 3) {
     Triangle t;
     const bool usable = snapTriangle(vertices, indices, i, t);
     if (!usable) continue;
     if (clip_.empty()) {
-      rasterise(back_.data(), width_, {0, 0, width_, height_}, t, softwareTexture, frames_);
+      rasterise(target, {0, 0, width_, height_}, t, softwareTexture);
       continue;
     }
     // The pixel rows and columns the triangle can reach, to pass over the clip's other pieces.
@@ -760,7 +900,7 @@ void SoftwareRenderBackend::drawTriangles(const BackendTexture* texture, std::sp
     const int64_t bottom = std::max({t.p[0].y, t.p[1].y, t.p[2].y}) >> kSubBits;
     for (const PixelRect& rect : clip_) {
       if (left >= rect.x + rect.width || right < rect.x || top >= rect.y + rect.height || bottom < rect.y) continue;
-      rasterise(back_.data(), width_, rect, t, softwareTexture, frames_);
+      rasterise(target, rect, t, softwareTexture);
     }
   }
 }
