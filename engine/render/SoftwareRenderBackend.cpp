@@ -171,9 +171,17 @@ class SoftwareTexture final : public BackendTexture {
       return &k;
     }
     if (kept_.size() >= kKeptTrianglesPerTexture) {
-      kept_.erase(std::min_element(kept_.begin(), kept_.end(), [](const KeptTiles& a, const KeptTiles& b) {
-        return std::pair(!a.tiles.empty(), a.lastUse) < std::pair(!b.tiles.empty(), b.lastUse);
-      }));
+      // One not drawn in this frame gives way, one seen in a single frame first: the other half of
+      // a quad must not take turns with this one.
+      auto older = kept_.end();
+      for (auto k = kept_.begin(); k != kept_.end(); ++k) {
+        if (k->lastUse == now) continue;
+        if (older == kept_.end() ||
+            std::pair(!k->tiles.empty(), k->lastUse) < std::pair(!older->tiles.empty(), older->lastUse))
+          older = k;
+      }
+      if (older == kept_.end()) return nullptr;
+      kept_.erase(older);
     }
     KeptTiles& k = kept_.emplace_back();
     k.key = key;
@@ -388,9 +396,15 @@ bool insideTexture(const SoftwareTexture* texture, const TextureWalk& walk, int 
          std::max(walk.t, lastT) < limitT;
 }
 
+void sampledSpan(uint8_t* dst, int count, const uint32_t* texels, const SpanSetup& setup, bool opaqueTexels);
+
+// Upright spans work out their texels this many at a time, then draw them as presampled ones:
+// pairs of pixels blended at once.
+constexpr int kTexelBatch = 64;
+
 // The common case of an upright sprite: the texture row pair and its vertical weight stay the
 // same along the span, so only the horizontal position moves.
-void uprightSpan(uint8_t* dst, int count, const SoftwareTexture* texture, TextureWalk walk) {
+void uprightSpan(uint8_t* dst, int count, const SpanSetup& setup, const SoftwareTexture* texture, TextureWalk walk) {
   const int w = texture->width();
   const uint8_t* row0 = texture->pixels() + size_t(walk.t >> 16) * size_t(w) * 4;
   const uint8_t* row1 = row0 + size_t(w) * 4;
@@ -407,21 +421,66 @@ void uprightSpan(uint8_t* dst, int count, const SoftwareTexture* texture, Textur
     return;
   }
   const Lanes8 topWeight = Lanes8{} + uint16_t(256 - fy), bottomWeight = Lanes8{} + uint16_t(fy);
-  for (int i = 0; i < count; ++i, dst += 4, walk.s += walk.sStep) {
-    const size_t x0 = size_t(walk.s >> 16) * 4;
-    const uint32_t fx = uint32_t((walk.s >> 8) & 0xff);
-    Bytes8 topBytes, bottomBytes;
-    memcpy(&topBytes, row0 + x0, 8);
-    memcpy(&bottomBytes, row1 + x0, 8);
-    const Lanes8 column = (__builtin_convertvector(topBytes, Lanes8) * topWeight +
-                           __builtin_convertvector(bottomBytes, Lanes8) * bottomWeight + 128) >> 8;
-    const Lanes4 left = __builtin_shufflevector(column, column, 0, 1, 2, 3);
-    const Lanes4 right = __builtin_shufflevector(column, column, 4, 5, 6, 7);
-    const Lanes4 mixed = (left * uint16_t(256 - fx) + right * uint16_t(fx) + 128) >> 8;
-    const Bytes4 bytes = __builtin_convertvector(mixed, Bytes4);
-    uint32_t texel;
-    memcpy(&texel, &bytes, 4);
-    blendPacked(dst, texel);
+  const bool opaque = texture->opaque();
+  uint32_t texels[kTexelBatch];
+  for (int done = 0; done < count;) {
+    const int n = std::min(count - done, kTexelBatch);
+    for (int i = 0; i < n; ++i, walk.s += walk.sStep) {
+      const size_t x0 = size_t(walk.s >> 16) * 4;
+      const uint32_t fx = uint32_t((walk.s >> 8) & 0xff);
+      Bytes8 topBytes, bottomBytes;
+      memcpy(&topBytes, row0 + x0, 8);
+      memcpy(&bottomBytes, row1 + x0, 8);
+      const Lanes8 column = (__builtin_convertvector(topBytes, Lanes8) * topWeight +
+                             __builtin_convertvector(bottomBytes, Lanes8) * bottomWeight + 128) >> 8;
+      const Lanes4 left = __builtin_shufflevector(column, column, 0, 1, 2, 3);
+      const Lanes4 right = __builtin_shufflevector(column, column, 4, 5, 6, 7);
+      const Lanes4 mixed = (left * uint16_t(256 - fx) + right * uint16_t(fx) + 128) >> 8;
+      const Bytes4 bytes = __builtin_convertvector(mixed, Bytes4);
+      memcpy(&texels[i], &bytes, 4);
+    }
+    sampledSpan(dst + size_t(done) * 4, n, texels, setup, opaque);
+    done += n;
+  }
+}
+
+// An upright span whose samples reach past the texture's edge (a sprite drawn whole): each
+// pixel's texels clamped to the edge and mixed across and then down, as sample<true> mixes them,
+// in 16-bit lanes; the row pair and its weight are the same along the span.
+void uprightEdgeSpan(uint8_t* dst, int count, const SpanSetup& setup, const SoftwareTexture* texture,
+                     TextureWalk walk) {
+  const int64_t maxX = texture->width() - 1, maxY = texture->height() - 1;
+  const size_t rowBytes = size_t(texture->width()) * 4;
+  const int64_t y0 = walk.t >> 16;
+  const uint8_t* row0 = texture->pixels() + size_t(std::clamp<int64_t>(y0, 0, maxY)) * rowBytes;
+  const uint8_t* row1 = texture->pixels() + size_t(std::clamp<int64_t>(y0 + 1, 0, maxY)) * rowBytes;
+  const uint32_t fy = uint32_t((walk.t >> 8) & 0xff);
+  const Lanes4 topWeight = Lanes4{} + uint16_t(256 - fy), bottomWeight = Lanes4{} + uint16_t(fy);
+  const bool opaque = texture->opaque();
+  uint32_t texels[kTexelBatch];
+  for (int done = 0; done < count;) {
+    const int n = std::min(count - done, kTexelBatch);
+    for (int i = 0; i < n; ++i, walk.s += walk.sStep) {
+      const int64_t x0 = walk.s >> 16;
+      const size_t left = size_t(std::clamp<int64_t>(x0, 0, maxX)) * 4;
+      const size_t right = size_t(std::clamp<int64_t>(x0 + 1, 0, maxX)) * 4;
+      const uint16_t fx = uint16_t((walk.s >> 8) & 0xff);
+      // The left texels of both rows in one vector, the right ones in another.
+      const uint32_t lefts[2] = {loadPixel(row0 + left), loadPixel(row1 + left)};
+      const uint32_t rights[2] = {loadPixel(row0 + right), loadPixel(row1 + right)};
+      Bytes8 leftBytes, rightBytes;
+      memcpy(&leftBytes, lefts, 8);
+      memcpy(&rightBytes, rights, 8);
+      const Lanes8 across = (__builtin_convertvector(leftBytes, Lanes8) * uint16_t(256 - fx) +
+                             __builtin_convertvector(rightBytes, Lanes8) * fx + 128) >> 8;
+      const Lanes4 top = __builtin_shufflevector(across, across, 0, 1, 2, 3);
+      const Lanes4 bottom = __builtin_shufflevector(across, across, 4, 5, 6, 7);
+      const Lanes4 mixed = (top * topWeight + bottom * bottomWeight + 128) >> 8;
+      const Bytes4 bytes = __builtin_convertvector(mixed, Bytes4);
+      memcpy(&texels[i], &bytes, 4);
+    }
+    sampledSpan(dst + size_t(done) * 4, n, texels, setup, opaque);
+    done += n;
   }
 }
 
@@ -438,12 +497,15 @@ void drawSpan(uint8_t* dst, int count, int x, int y, int skip, int whole, const 
     const bool inside = insideTexture(texture, walk, whole);
     walk.s += walk.sStep * skip;
     walk.t += walk.tStep * skip;
+    const bool upright = !kVarying && setup.flatWhite && walk.tStep == 0;  // sprites, backgrounds
     if (inside) {
-      if (!kVarying && setup.flatWhite && walk.tStep == 0) {  // sprites, backgrounds
-        uprightSpan(dst, count, texture, walk);
+      if (upright) {
+        uprightSpan(dst, count, setup, texture, walk);
         return;
       }
       texturedSpan<false, kVarying>(dst, count, x, y, skip, setup, texture, walk);
+    } else if (upright) {
+      uprightEdgeSpan(dst, count, setup, texture, walk);
     } else {
       texturedSpan<true, kVarying>(dst, count, x, y, skip, setup, texture, walk);
     }
