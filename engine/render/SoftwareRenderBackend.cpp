@@ -402,53 +402,35 @@ void sampledSpan(uint8_t* dst, int count, const uint32_t* texels, const SpanSetu
 // pairs of pixels blended at once.
 constexpr int kTexelBatch = 64;
 
-// The common case of an upright sprite: the texture row pair and its vertical weight stay the
-// same along the span, so only the horizontal position moves.
-void uprightSpan(uint8_t* dst, int count, const SpanSetup& setup, const SoftwareTexture* texture, TextureWalk walk) {
-  const int w = texture->width();
-  const uint8_t* row0 = texture->pixels() + size_t(walk.t >> 16) * size_t(w) * 4;
-  const uint8_t* row1 = row0 + size_t(w) * 4;
+// The texels of `count` pixels of an upright span (tStep 0) from `walk` on, into `out`, exactly
+// as sample<false> gives them (every sample and its neighbours inside the texture): the row pair
+// and its vertical weight stay the same along the span, so only the horizontal position moves.
+void uprightTexels(uint32_t* out, int count, const SoftwareTexture* texture, TextureWalk& walk) {
+  const size_t rowBytes = size_t(texture->width()) * 4;
+  const uint8_t* row0 = texture->pixels() + size_t(walk.t >> 16) * rowBytes;
+  const uint8_t* row1 = row0 + rowBytes;
   const uint32_t fy = uint32_t((walk.t >> 8) & 0xff);
-  if (fy == 0 && walk.sStep == 65536 && ((walk.s >> 8) & 0xff) == 0) {
-    // A texel per pixel, each on a pixel centre (a background kept at the size it is drawn):
-    // every weight is 0, so each pixel is its texel, and only one row is read.
-    const uint8_t* from = row0 + size_t(walk.s >> 16) * 4;
-    if (texture->opaque()) {
-      memcpy(dst, from, size_t(count) * 4);
-    } else {
-      for (int i = 0; i < count; ++i) blendPacked(dst + i * 4, loadPixel(from + i * 4));
-    }
-    return;
-  }
   const Lanes8 topWeight = Lanes8{} + uint16_t(256 - fy), bottomWeight = Lanes8{} + uint16_t(fy);
-  const bool opaque = texture->opaque();
-  uint32_t texels[kTexelBatch];
-  for (int done = 0; done < count;) {
-    const int n = std::min(count - done, kTexelBatch);
-    for (int i = 0; i < n; ++i, walk.s += walk.sStep) {
-      const size_t x0 = size_t(walk.s >> 16) * 4;
-      const uint32_t fx = uint32_t((walk.s >> 8) & 0xff);
-      Bytes8 topBytes, bottomBytes;
-      memcpy(&topBytes, row0 + x0, 8);
-      memcpy(&bottomBytes, row1 + x0, 8);
-      const Lanes8 column = (__builtin_convertvector(topBytes, Lanes8) * topWeight +
-                             __builtin_convertvector(bottomBytes, Lanes8) * bottomWeight + 128) >> 8;
-      const Lanes4 left = __builtin_shufflevector(column, column, 0, 1, 2, 3);
-      const Lanes4 right = __builtin_shufflevector(column, column, 4, 5, 6, 7);
-      const Lanes4 mixed = (left * uint16_t(256 - fx) + right * uint16_t(fx) + 128) >> 8;
-      const Bytes4 bytes = __builtin_convertvector(mixed, Bytes4);
-      memcpy(&texels[i], &bytes, 4);
-    }
-    sampledSpan(dst + size_t(done) * 4, n, texels, setup, opaque);
-    done += n;
+  for (int i = 0; i < count; ++i, walk.s += walk.sStep) {
+    const size_t x0 = size_t(walk.s >> 16) * 4;
+    const uint32_t fx = uint32_t((walk.s >> 8) & 0xff);
+    Bytes8 topBytes, bottomBytes;
+    memcpy(&topBytes, row0 + x0, 8);
+    memcpy(&bottomBytes, row1 + x0, 8);
+    const Lanes8 column = (__builtin_convertvector(topBytes, Lanes8) * topWeight +
+                           __builtin_convertvector(bottomBytes, Lanes8) * bottomWeight + 128) >> 8;
+    const Lanes4 left = __builtin_shufflevector(column, column, 0, 1, 2, 3);
+    const Lanes4 right = __builtin_shufflevector(column, column, 4, 5, 6, 7);
+    const Lanes4 mixed = (left * uint16_t(256 - fx) + right * uint16_t(fx) + 128) >> 8;
+    const Bytes4 bytes = __builtin_convertvector(mixed, Bytes4);
+    memcpy(&out[i], &bytes, 4);
   }
 }
 
-// An upright span whose samples reach past the texture's edge (a sprite drawn whole): each
-// pixel's texels clamped to the edge and mixed across and then down, as sample<true> mixes them,
-// in 16-bit lanes; the row pair and its weight are the same along the span.
-void uprightEdgeSpan(uint8_t* dst, int count, const SpanSetup& setup, const SoftwareTexture* texture,
-                     TextureWalk walk) {
+// The same for an upright span whose samples reach past the texture's edge (a sprite drawn
+// whole), exactly as sample<true> gives them: each pixel's texels clamped to the edge and mixed
+// across and then down, in 16-bit lanes.
+void uprightEdgeTexels(uint32_t* out, int count, const SoftwareTexture* texture, TextureWalk& walk) {
   const int64_t maxX = texture->width() - 1, maxY = texture->height() - 1;
   const size_t rowBytes = size_t(texture->width()) * 4;
   const int64_t y0 = walk.t >> 16;
@@ -456,29 +438,59 @@ void uprightEdgeSpan(uint8_t* dst, int count, const SpanSetup& setup, const Soft
   const uint8_t* row1 = texture->pixels() + size_t(std::clamp<int64_t>(y0 + 1, 0, maxY)) * rowBytes;
   const uint32_t fy = uint32_t((walk.t >> 8) & 0xff);
   const Lanes4 topWeight = Lanes4{} + uint16_t(256 - fy), bottomWeight = Lanes4{} + uint16_t(fy);
+  for (int i = 0; i < count; ++i, walk.s += walk.sStep) {
+    const int64_t x0 = walk.s >> 16;
+    const size_t left = size_t(std::clamp<int64_t>(x0, 0, maxX)) * 4;
+    const size_t right = size_t(std::clamp<int64_t>(x0 + 1, 0, maxX)) * 4;
+    const uint16_t fx = uint16_t((walk.s >> 8) & 0xff);
+    // The left texels of both rows in one vector, the right ones in another.
+    const uint32_t lefts[2] = {loadPixel(row0 + left), loadPixel(row1 + left)};
+    const uint32_t rights[2] = {loadPixel(row0 + right), loadPixel(row1 + right)};
+    Bytes8 leftBytes, rightBytes;
+    memcpy(&leftBytes, lefts, 8);
+    memcpy(&rightBytes, rights, 8);
+    const Lanes8 across = (__builtin_convertvector(leftBytes, Lanes8) * uint16_t(256 - fx) +
+                           __builtin_convertvector(rightBytes, Lanes8) * fx + 128) >> 8;
+    const Lanes4 top = __builtin_shufflevector(across, across, 0, 1, 2, 3);
+    const Lanes4 bottom = __builtin_shufflevector(across, across, 4, 5, 6, 7);
+    const Lanes4 mixed = (top * topWeight + bottom * bottomWeight + 128) >> 8;
+    const Bytes4 bytes = __builtin_convertvector(mixed, Bytes4);
+    memcpy(&out[i], &bytes, 4);
+  }
+}
+
+// The texels of `count` pixels of a span from `walk` on, `inside` as chosen for the whole span:
+// what drawing it would sample, for presampled rows and kept tiles.
+void spanTexels(uint32_t* out, int count, const SoftwareTexture* texture, TextureWalk walk, bool inside) {
+  if (walk.tStep == 0) {
+    inside ? uprightTexels(out, count, texture, walk) : uprightEdgeTexels(out, count, texture, walk);
+    return;
+  }
+  const TexelGrid grid{texture->pixels(), texture->width(), texture->height()};
+  for (int i = 0; i < count; ++i, walk.s += walk.sStep, walk.t += walk.tStep)
+    out[i] = inside ? sample<false>(grid, walk.s, walk.t) : sample<true>(grid, walk.s, walk.t);
+}
+
+// An upright sprite with no colour of its own: its texels a batch at a time, drawn as presampled
+// ones.
+template <bool kInside>
+void uprightSpan(uint8_t* dst, int count, const SpanSetup& setup, const SoftwareTexture* texture, TextureWalk walk) {
+  if (kInside && ((walk.t >> 8) & 0xff) == 0 && walk.sStep == 65536 && ((walk.s >> 8) & 0xff) == 0) {
+    // A texel per pixel, each on a pixel centre (a background kept at the size it is drawn):
+    // every weight is 0, so each pixel is its texel, and only one row is read.
+    const uint8_t* from = texture->pixels() + (size_t(walk.t >> 16) * size_t(texture->width()) + size_t(walk.s >> 16)) * 4;
+    if (texture->opaque()) {
+      memcpy(dst, from, size_t(count) * 4);
+    } else {
+      for (int i = 0; i < count; ++i) blendPacked(dst + i * 4, loadPixel(from + i * 4));
+    }
+    return;
+  }
   const bool opaque = texture->opaque();
   uint32_t texels[kTexelBatch];
   for (int done = 0; done < count;) {
     const int n = std::min(count - done, kTexelBatch);
-    for (int i = 0; i < n; ++i, walk.s += walk.sStep) {
-      const int64_t x0 = walk.s >> 16;
-      const size_t left = size_t(std::clamp<int64_t>(x0, 0, maxX)) * 4;
-      const size_t right = size_t(std::clamp<int64_t>(x0 + 1, 0, maxX)) * 4;
-      const uint16_t fx = uint16_t((walk.s >> 8) & 0xff);
-      // The left texels of both rows in one vector, the right ones in another.
-      const uint32_t lefts[2] = {loadPixel(row0 + left), loadPixel(row1 + left)};
-      const uint32_t rights[2] = {loadPixel(row0 + right), loadPixel(row1 + right)};
-      Bytes8 leftBytes, rightBytes;
-      memcpy(&leftBytes, lefts, 8);
-      memcpy(&rightBytes, rights, 8);
-      const Lanes8 across = (__builtin_convertvector(leftBytes, Lanes8) * uint16_t(256 - fx) +
-                             __builtin_convertvector(rightBytes, Lanes8) * fx + 128) >> 8;
-      const Lanes4 top = __builtin_shufflevector(across, across, 0, 1, 2, 3);
-      const Lanes4 bottom = __builtin_shufflevector(across, across, 4, 5, 6, 7);
-      const Lanes4 mixed = (top * topWeight + bottom * bottomWeight + 128) >> 8;
-      const Bytes4 bytes = __builtin_convertvector(mixed, Bytes4);
-      memcpy(&texels[i], &bytes, 4);
-    }
+    kInside ? uprightTexels(texels, n, texture, walk) : uprightEdgeTexels(texels, n, texture, walk);
     sampledSpan(dst + size_t(done) * 4, n, texels, setup, opaque);
     done += n;
   }
@@ -500,12 +512,12 @@ void drawSpan(uint8_t* dst, int count, int x, int y, int skip, int whole, const 
     const bool upright = !kVarying && setup.flatWhite && walk.tStep == 0;  // sprites, backgrounds
     if (inside) {
       if (upright) {
-        uprightSpan(dst, count, setup, texture, walk);
+        uprightSpan<true>(dst, count, setup, texture, walk);
         return;
       }
       texturedSpan<false, kVarying>(dst, count, x, y, skip, setup, texture, walk);
     } else if (upright) {
-      uprightEdgeSpan(dst, count, setup, texture, walk);
+      uprightSpan<false>(dst, count, setup, texture, walk);
     } else {
       texturedSpan<true, kVarying>(dst, count, x, y, skip, setup, texture, walk);
     }
@@ -668,7 +680,6 @@ void sampledSpan(uint8_t* dst, int count, const uint32_t* texels, const SpanSetu
 // path samples there (the way round chosen for the whole row, as drawSpan chooses it).
 void fillTile(uint32_t* texels, int tx, int ty, const Triangle& t, const SpanSetup& setup,
               const SoftwareTexture* texture, int frameW, int frameH) {
-  const TexelGrid grid{texture->pixels(), texture->width(), texture->height()};
   const int x0 = tx * kTileWidth, x1 = std::min(frameW, x0 + kTileWidth);
   const int y0 = ty * kTileHeight, y1 = std::min(frameH, y0 + kTileHeight);
   RowWalk walk(t, frameW, y0);
@@ -684,9 +695,7 @@ void fillTile(uint32_t* texels, int tx, int ty, const Triangle& t, const SpanSet
     const bool inside = insideTexture(texture, tw, whole);
     tw.s += tw.sStep * (from - x);
     tw.t += tw.tStep * (from - x);
-    uint32_t* out = texels + size_t(y - y0) * kTileWidth + size_t(from - x0);
-    for (int i = from; i < to; ++i, tw.s += tw.sStep, tw.t += tw.tStep)
-      *out++ = inside ? sample<false>(grid, tw.s, tw.t) : sample<true>(grid, tw.s, tw.t);
+    spanTexels(texels + size_t(y - y0) * kTileWidth + size_t(from - x0), to - from, texture, tw, inside);
   }
 }
 
@@ -831,7 +840,6 @@ size_t presample(Presampled& p, Triangle t, const SoftwareTexture* texture, int 
   SpanSetup setup;
   setTexturePlanes(setup, t, texture);
   RowWalk walk(t, frameW, p.yTop + p.built);
-  const TexelGrid grid{texture->pixels(), texture->width(), texture->height()};
   size_t done = 0;
   while (p.built < p.rows && done < budget) {
     const int y = p.yTop + p.built;
@@ -844,10 +852,9 @@ size_t presample(Presampled& p, Triangle t, const SoftwareTexture* texture, int 
     const int whole = static_cast<int>(last - first + 1);
     p.first[r] = x;
     p.count[r] = whole;
-    TextureWalk tw = startWalk(setup, x, y);
-    const bool inside = insideTexture(texture, tw, whole);
-    for (int i = 0; i < whole; ++i, tw.s += tw.sStep, tw.t += tw.tStep)
-      p.texels.push_back(inside ? sample<false>(grid, tw.s, tw.t) : sample<true>(grid, tw.s, tw.t));
+    const TextureWalk tw = startWalk(setup, x, y);
+    p.texels.resize(p.texels.size() + size_t(whole));
+    spanTexels(p.texels.data() + p.offset[r], whole, texture, tw, insideTexture(texture, tw, whole));
     done += size_t(whole);
     // Transparent texels at the row's ends go: a picture's margins are most of some rows.
     size_t end = p.texels.size(), begin = p.offset[r];
