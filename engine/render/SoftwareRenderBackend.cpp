@@ -398,6 +398,16 @@ bool insideTexture(const SoftwareTexture* texture, const TextureWalk& walk, int 
 
 void sampledSpan(uint8_t* dst, int count, const uint32_t* texels, const SpanSetup& setup, bool opaqueTexels);
 
+// The same bits as another type of the same size; the web build's C++ library has no
+// std::bit_cast.
+template <typename To, typename From>
+[[gnu::always_inline]] inline To sameBits(const From& from) {
+  static_assert(sizeof(To) == sizeof(From));
+  To to;
+  memcpy(&to, &from, sizeof to);
+  return to;
+}
+
 // Upright spans work out their texels this many at a time, then draw them as presampled ones:
 // pairs of pixels blended at once.
 constexpr int kTexelBatch = 64;
@@ -440,17 +450,26 @@ void uprightEdgeTexels(uint32_t* out, int count, const SoftwareTexture* texture,
   const Lanes4 topWeight = Lanes4{} + uint16_t(256 - fy), bottomWeight = Lanes4{} + uint16_t(fy);
   for (int i = 0; i < count; ++i, walk.s += walk.sStep) {
     const int64_t x0 = walk.s >> 16;
-    const size_t left = size_t(std::clamp<int64_t>(x0, 0, maxX)) * 4;
-    const size_t right = size_t(std::clamp<int64_t>(x0 + 1, 0, maxX)) * 4;
     const uint16_t fx = uint16_t((walk.s >> 8) & 0xff);
-    // The left texels of both rows in one vector, the right ones in another.
-    const uint32_t lefts[2] = {loadPixel(row0 + left), loadPixel(row1 + left)};
-    const uint32_t rights[2] = {loadPixel(row0 + right), loadPixel(row1 + right)};
-    Bytes8 leftBytes, rightBytes;
-    memcpy(&leftBytes, lefts, 8);
-    memcpy(&rightBytes, rights, 8);
-    const Lanes8 across = (__builtin_convertvector(leftBytes, Lanes8) * uint16_t(256 - fx) +
-                           __builtin_convertvector(rightBytes, Lanes8) * fx + 128) >> 8;
+    // The left texels of both rows in one vector, the right ones in another: where both columns
+    // lie inside, from one 8-byte load of each row.
+    Lanes8 lefts, rights;
+    if (x0 >= 0 && x0 < maxX) {
+      Bytes8 topBytes, bottomBytes;
+      memcpy(&topBytes, row0 + x0 * 4, 8);
+      memcpy(&bottomBytes, row1 + x0 * 4, 8);
+      const Lanes8 top = __builtin_convertvector(topBytes, Lanes8), bottom = __builtin_convertvector(bottomBytes, Lanes8);
+      lefts = __builtin_shufflevector(top, bottom, 0, 1, 2, 3, 8, 9, 10, 11);
+      rights = __builtin_shufflevector(top, bottom, 4, 5, 6, 7, 12, 13, 14, 15);
+    } else {
+      const size_t left = size_t(std::clamp<int64_t>(x0, 0, maxX)) * 4;
+      const size_t right = size_t(std::clamp<int64_t>(x0 + 1, 0, maxX)) * 4;
+      const uint64_t leftPair = loadPixel(row0 + left) | uint64_t(loadPixel(row1 + left)) << 32;
+      const uint64_t rightPair = loadPixel(row0 + right) | uint64_t(loadPixel(row1 + right)) << 32;
+      lefts = __builtin_convertvector(sameBits<Bytes8>(leftPair), Lanes8);
+      rights = __builtin_convertvector(sameBits<Bytes8>(rightPair), Lanes8);
+    }
+    const Lanes8 across = (lefts * uint16_t(256 - fx) + rights * fx + 128) >> 8;
     const Lanes4 top = __builtin_shufflevector(across, across, 0, 1, 2, 3);
     const Lanes4 bottom = __builtin_shufflevector(across, across, 4, 5, 6, 7);
     const Lanes4 mixed = (top * topWeight + bottom * bottomWeight + 128) >> 8;
@@ -621,16 +640,6 @@ void setTexturePlanes(SpanSetup& setup, const Triangle& t, const SoftwareTexture
 }
 
 using Quads2 = uint64_t __attribute__((vector_size(16)));
-
-// The same bits as another type of the same size; the web build's C++ library has no
-// std::bit_cast.
-template <typename To, typename From>
-[[gnu::always_inline]] inline To sameBits(const From& from) {
-  static_assert(sizeof(To) == sizeof(From));
-  To to;
-  memcpy(&to, &from, sizeof to);
-  return to;
-}
 
 [[gnu::always_inline]] inline Lanes8 div255(Lanes8 x) {
   x += 128;
