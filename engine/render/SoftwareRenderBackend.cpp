@@ -79,11 +79,12 @@ constexpr size_t kPresampledPerTexture = 4;
 // The texels an unmoving triangle samples in the few tiles of the frame that partial frames keep
 // drawing again (the background round a pulsing dot): kept, they make such a frame a copy of
 // rows, however much the triangle is enlarged. A tile is kept once it has been drawn in
-// kTouchesBeforeKept earlier frames, so that a band drawn once or twice (a line swept by the
-// finger) costs no more than before; at most kKeptTilesPerTriangle are kept.
+// kTouchesBeforeKept earlier frames, and each of its rows is sampled only as far as it is drawn,
+// so that a band drawn once or twice (a line swept by the finger) costs no more than before; at
+// most kKeptTilesPerTriangle are kept.
 constexpr int kTileWidth = 64, kTileHeight = 16;  // the height of FrameRecord's rows
 constexpr uint32_t kTouchesBeforeKept = 2;
-constexpr size_t kKeptTilesPerTriangle = 128;  // 512 KiB
+constexpr size_t kKeptTilesPerTriangle = 64;  // 256 KiB
 // Triangles a texture keeps tiles for, those seen in one frame only (a moving or growing
 // sprite) giving way first.
 constexpr size_t kKeptTrianglesPerTexture = 4;
@@ -92,14 +93,19 @@ struct KeptTiles {
   struct Tile {
     uint64_t lastTouch = 0;  // the frame that last drew it, plus one (0: never)
     uint32_t touches = 0;    // frames that drew it
-    std::unique_ptr<uint32_t[]> texels;  // kTileWidth * kTileHeight, row by row; null until kept
+    int32_t kept = -1;       // its texels in `kept`, or -1
+  };
+  struct Texels {
+    uint32_t tile;  // the index in `tiles` of the tile they are kept for
+    uint8_t from[kTileHeight], to[kTileHeight];  // each row's columns sampled so far (none: from >= to)
+    uint32_t texels[kTileWidth * kTileHeight];   // row by row
   };
   TriangleKey key;
   int frameWidth = 0;
   uint64_t firstFrame = 0, lastUse = 0;
   int tilesAcross = 0;
-  std::vector<Tile> tiles;    // the frame's tiles row by row; empty until drawn in a second frame
-  std::vector<uint32_t> kept;  // indices of the tiles with texels
+  std::vector<Tile> tiles;  // the frame's tiles row by row; empty until drawn in a second frame
+  std::vector<std::unique_ptr<Texels>> kept;
 };
 
 class SoftwareTexture final : public BackendTexture {
@@ -125,6 +131,25 @@ class SoftwareTexture final : public BackendTexture {
       }
     }
     return opaque_ == 1;
+  }
+
+  // Each row's first and last column with a texel that is not fully transparent (first > last:
+  // none); worked out once, when first asked: only pictures sampled ahead ever are.
+  const std::vector<std::pair<int32_t, int32_t>>& seenColumns() const {
+    if (seenColumns_.empty()) {
+      seenColumns_.assign(size_t(height_), {width_, -1});
+      for (int y = 0; y < height_; ++y) {
+        const uint8_t* row = data_ + size_t(y) * size_t(width_) * 4;
+        auto& [first, last] = seenColumns_[size_t(y)];
+        for (int x = 0; x < width_; ++x) {
+          if (row[size_t(x) * 4 + 3] != 0) {
+            first = std::min(first, x);
+            last = x;
+          }
+        }
+      }
+    }
+    return seenColumns_;
   }
 
   // The complete samples of a triangle, or null.
@@ -198,6 +223,7 @@ class SoftwareTexture final : public BackendTexture {
   const uint8_t* data_ = pixels_.data();  // read per sample; a plain pointer even unoptimised
   mutable std::vector<Presampled> presampled_;
   mutable std::vector<KeptTiles> kept_;
+  mutable std::vector<std::pair<int32_t, int32_t>> seenColumns_;
 };
 
 // x / 255 rounded, exact for 0 <= x <= 255 * 255.
@@ -685,29 +711,6 @@ void sampledSpan(uint8_t* dst, int count, const uint32_t* texels, const SpanSetu
   if (i < count) blendPacked(dst + size_t(i) * 4, white ? texels[i] : modulate(texels[i], setup.flat));
 }
 
-// Samples a kept tile's texels: at each pixel of the triangle within it, the texel the general
-// path samples there (the way round chosen for the whole row, as drawSpan chooses it).
-void fillTile(uint32_t* texels, int tx, int ty, const Triangle& t, const SpanSetup& setup,
-              const SoftwareTexture* texture, int frameW, int frameH) {
-  const int x0 = tx * kTileWidth, x1 = std::min(frameW, x0 + kTileWidth);
-  const int y0 = ty * kTileHeight, y1 = std::min(frameH, y0 + kTileHeight);
-  RowWalk walk(t, frameW, y0);
-  for (int y = y0; y < y1; ++y) {
-    int64_t first, last;
-    walk.next(first, last);
-    if (first > last) continue;
-    const int x = walk.xLeft + static_cast<int>(first);
-    const int whole = static_cast<int>(last - first + 1);
-    const int from = std::max(x, x0), to = std::min(x + whole, x1);
-    if (from >= to) continue;
-    TextureWalk tw = startWalk(setup, x, y);
-    const bool inside = insideTexture(texture, tw, whole);
-    tw.s += tw.sStep * (from - x);
-    tw.t += tw.tStep * (from - x);
-    spanTexels(texels + size_t(y - y0) * kTileWidth + size_t(from - x0), to - from, texture, tw, inside);
-  }
-}
-
 // Where the frame is drawn, and what drawing it keeps for later frames.
 struct Target {
   uint8_t* pixels;
@@ -717,10 +720,9 @@ struct Target {
   size_t* keptTiles;  // counts the tiles kept
 };
 
-// The texels of tile (tx, ty) of the triangle, kept from an earlier frame or sampled now for the
-// frames to come; null when they are not kept (yet) and the pixels are drawn the general way.
-const uint32_t* keptTile(KeptTiles& k, int tx, int ty, const Triangle& t, const SpanSetup& setup,
-                         const SoftwareTexture* texture, const Target& target) {
+// The kept texels of tile (tx, ty) of the triangle, made now if it has been drawn often enough;
+// null when they are not kept (yet) and the pixels are drawn the general way.
+KeptTiles::Texels* keptTile(KeptTiles& k, int tx, int ty, const Target& target) {
   const size_t index = size_t(ty) * size_t(k.tilesAcross) + size_t(tx);
   KeptTiles::Tile& tile = k.tiles[index];
   const uint64_t stamp = target.now + 1;
@@ -728,26 +730,55 @@ const uint32_t* keptTile(KeptTiles& k, int tx, int ty, const Triangle& t, const 
     tile.lastTouch = stamp;
     ++tile.touches;
   }
-  if (tile.texels) return tile.texels.get();
+  if (tile.kept >= 0) return k.kept[size_t(tile.kept)].get();
   if (tile.touches <= kTouchesBeforeKept) return nullptr;
   if (k.kept.size() < kKeptTilesPerTriangle) {
-    tile.texels = std::make_unique<uint32_t[]>(size_t(kTileWidth) * kTileHeight);
-    k.kept.push_back(uint32_t(index));
+    tile.kept = int32_t(k.kept.size());
+    k.kept.push_back(std::make_unique<KeptTiles::Texels>());
   } else {
     // The tile drawn longest ago gives way, unless every kept one is drawn in this frame too:
     // a region larger than the tiles kept is not worth taking turns over.
-    auto oldest = std::min_element(k.kept.begin(), k.kept.end(), [&](uint32_t a, uint32_t b) {
-      return k.tiles[a].lastTouch < k.tiles[b].lastTouch;
+    auto oldest = std::min_element(k.kept.begin(), k.kept.end(), [&](const auto& a, const auto& b) {
+      return k.tiles[a->tile].lastTouch < k.tiles[b->tile].lastTouch;
     });
-    KeptTiles::Tile& old = k.tiles[*oldest];
+    KeptTiles::Tile& old = k.tiles[(*oldest)->tile];
     if (old.lastTouch == stamp) return nullptr;
-    tile.texels = std::move(old.texels);
+    tile.kept = old.kept;
+    old.kept = -1;
     old.touches = 0;
-    *oldest = uint32_t(index);
   }
-  fillTile(tile.texels.get(), tx, ty, t, setup, texture, target.width, target.height);
+  KeptTiles::Texels& texels = *k.kept[size_t(tile.kept)];
+  texels.tile = uint32_t(index);
+  memset(texels.from, 0, sizeof texels.from);
+  memset(texels.to, 0, sizeof texels.to);
   ++*target.keptTiles;
-  return tile.texels.get();
+  return &texels;
+}
+
+// Pixels [from, to) of frame row y from a kept tile, sampled now where that row of the tile was
+// not drawn before (with any columns between); the triangle's pixels in the row start at x, with
+// `whole` of them.
+const uint32_t* keptRow(KeptTiles::Texels& kept, int tileX, int y, int from, int to, int x, int whole,
+                        const SpanSetup& setup, const SoftwareTexture* texture) {
+  const int r = y % kTileHeight;
+  uint32_t* row = kept.texels + size_t(r) * kTileWidth;
+  auto sampleColumns = [&](int c0, int c1) {  // the tile's columns c0 .. c1 - 1
+    TextureWalk walk = startWalk(setup, x, y);
+    const bool inside = insideTexture(texture, walk, whole);  // as drawSpan chooses it
+    walk.s += walk.sStep * (tileX + c0 - x);
+    walk.t += walk.tStep * (tileX + c0 - x);
+    spanTexels(row + c0, c1 - c0, texture, walk, inside);
+  };
+  const int a = from - tileX, b = to - tileX;
+  if (kept.from[r] >= kept.to[r]) {
+    sampleColumns(a, b);
+    kept.from[r] = uint8_t(a);
+    kept.to[r] = uint8_t(b);
+  } else {
+    if (a < kept.from[r]) sampleColumns(a, std::exchange(kept.from[r], uint8_t(a)));
+    if (b > kept.to[r]) sampleColumns(std::exchange(kept.to[r], uint8_t(b)), b);
+  }
+  return row + a;
 }
 
 // Draws the triangle's pixels inside `clip` (within the frame).
@@ -821,8 +852,8 @@ void rasterise(const Target& target, const PixelRect& clip, Triangle t, const So
       for (int from = x + skip, end = from + count; from < end;) {
         const int tx = from / kTileWidth, to = std::min(end, (tx + 1) * kTileWidth);
         uint8_t* at = dst + size_t(from - x - skip) * 4;
-        if (const uint32_t* tile = keptTile(*tiles, tx, y / kTileHeight, t, setup, texture, target)) {
-          sampledSpan(at, to - from, tile + size_t(y % kTileHeight) * kTileWidth + size_t(from - tx * kTileWidth), setup,
+        if (KeptTiles::Texels* kept = keptTile(*tiles, tx, y / kTileHeight, target)) {
+          sampledSpan(at, to - from, keptRow(*kept, tx * kTileWidth, y, from, to, x, whole, setup, texture), setup,
                       opaqueTexels);
         } else {
           span(at, to - from, x, y, from - x, whole, setup, texture);
@@ -861,16 +892,34 @@ size_t presample(Presampled& p, Triangle t, const SoftwareTexture* texture, int 
     const int whole = static_cast<int>(last - first + 1);
     p.first[r] = x;
     p.count[r] = whole;
-    const TextureWalk tw = startWalk(setup, x, y);
-    p.texels.resize(p.texels.size() + size_t(whole));
-    spanTexels(p.texels.data() + p.offset[r], whole, texture, tw, insideTexture(texture, tw, whole));
-    done += size_t(whole);
-    // Transparent texels at the row's ends go: a picture's margins are most of some rows.
+    TextureWalk tw = startWalk(setup, x, y);
+    const bool inside = insideTexture(texture, tw, whole);
+    // Transparent texels at the row's ends go: a picture's margins are most of some rows. In an
+    // upright row, pixels whose four texels all lie outside the columns either texture row shows
+    // are not even sampled: their texels are transparent.
+    int seenFrom = 0, seenTo = whole;
+    if (tw.tStep == 0) {
+      const auto& columns = texture->seenColumns();
+      const int64_t maxX = texture->width() - 1, maxY = texture->height() - 1;
+      const auto& [first0, last0] = columns[size_t(std::clamp<int64_t>(tw.t >> 16, 0, maxY))];
+      const auto& [first1, last1] = columns[size_t(std::clamp<int64_t>((tw.t >> 16) + 1, 0, maxY))];
+      const int64_t seenFirst = std::min(first0, first1), seenLast = std::max(last0, last1);
+      auto seen = [&](int i) {
+        const int64_t column = (tw.s + tw.sStep * i) >> 16;
+        return std::clamp<int64_t>(column + 1, 0, maxX) >= seenFirst && std::clamp<int64_t>(column, 0, maxX) <= seenLast;
+      };
+      while (seenFrom < whole && !seen(seenFrom)) ++seenFrom;
+      while (seenTo > seenFrom && !seen(seenTo - 1)) --seenTo;
+    }
+    tw.s += tw.sStep * seenFrom;
+    p.texels.resize(p.texels.size() + size_t(seenTo - seenFrom));
+    spanTexels(p.texels.data() + p.offset[r], seenTo - seenFrom, texture, tw, inside);
+    done += size_t(std::max(1, seenTo - seenFrom));
     size_t end = p.texels.size(), begin = p.offset[r];
     while (end > begin && (p.texels[end - 1] >> 24) == 0) --end;
     size_t from = begin;
     while (from < end && (p.texels[from] >> 24) == 0) ++from;
-    p.lead[r] = static_cast<int32_t>(from - begin);
+    p.lead[r] = static_cast<int32_t>(from - begin) + seenFrom;
     p.kept[r] = static_cast<int32_t>(end - from);
     p.texels.erase(p.texels.begin() + long(end), p.texels.end());
     p.texels.erase(p.texels.begin() + long(begin), p.texels.begin() + long(from));

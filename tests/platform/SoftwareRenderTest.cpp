@@ -405,8 +405,9 @@ TEST(SoftwareRender, APreparedPictureDrawsThePixelsOfTheGeneralPath) {
 // pulsing dot keeps the texels it samples there. Every redrawn pixel must be the pixel of the
 // whole frame drawn afresh: while the tiles are kept, after the region moves, after the
 // background is dealt anew (a new texture, perhaps where the old one was), after the view moves
-// it by a fraction of a pixel, when it is drawn fading, when the region is more than the tiles a
-// triangle keeps, and when kept tiles give way to others.
+// it by a fraction of a pixel, when it is drawn fading, when a kept tile's rows are drawn further
+// than before, when the region is more than the tiles a triangle keeps, and when kept tiles give
+// way to others.
 TEST(SoftwareRender, KeptTilesDrawThePixelsOfTheWholeFrame) {
   constexpr int kW = 1300, kH = 203;  // neither a whole number of tiles; each half more than it keeps
   constexpr int kTw = 37, kTh = 23;
@@ -423,12 +424,15 @@ TEST(SoftwareRender, KeptTilesDrawThePixelsOfTheWholeFrame) {
     std::vector<engine::PixelRect> clip;  // empty: the whole frame
     float dotX, dotY, dotSize;
     int background = 0;  // which background is dealt
-    float offset = 0;    // the view moved by a fraction of a pixel
+    float offset = 0;    // the view moved down by a fraction of a pixel
     uint8_t alpha = 255;
     bool keeps = false;  // tiles are kept in this frame, so the kept path is tested from here on
     float margin = 60;   // how far the background reaches past the frame: its rows sample inside it
   };
   const std::vector<engine::PixelRect> round = {{60, 20, 90, 16}, {40, 36, 130, 48}, {60, 84, 90, 12}};
+  // Rows of the tiles drawn before, drawn further out to either side, and apart from where they were.
+  const std::vector<engine::PixelRect> wider = {{30, 20, 150, 16}, {10, 36, 190, 48}, {30, 84, 150, 12}};
+  const std::vector<engine::PixelRect> right = {{20, 40, 8, 30}, {230, 40, 90, 30}};
   const std::vector<engine::PixelRect> moved = {{300, 100, 150, 70}};
   const std::vector<engine::PixelRect> all = {{0, 0, kW, kH}};
   const std::vector<engine::PixelRect> bottom = {{0, 150, kW, kH - 150}};
@@ -439,6 +443,9 @@ TEST(SoftwareRender, KeptTilesDrawThePixelsOfTheWholeFrame) {
       {"pulse 3", round, 100, 60, 51.2f},
       {"pulse 4", round, 100, 60, 38.7f, 0, 0, 255, true},
       {"pulse 5", round, 100, 60, 20},
+      {"a wider round", wider, 100, 60, 30},
+      {"right of the dot, apart", right, 100, 60, 44.5f},
+      {"a wider round again", wider, 100, 60, 20},
       {"moved 1", moved, 370, 130, 25},
       {"moved 2", moved, 371, 131, 40},
       {"moved 3", moved, 372, 132, 55, 0, 0, 255, true},
@@ -474,8 +481,8 @@ TEST(SoftwareRender, KeptTilesDrawThePixelsOfTheWholeFrame) {
   auto draw = [&](SoftwareRenderBackend& backend, const engine::BackendTexture* background,
                   const engine::BackendTexture* dot, const Frame& f) {
     backend.beginFrame(5, 6, 7);
-    const float x0 = -f.margin - 0.8f + f.offset, y0 = -f.margin + 0.4f, x1 = kW + f.margin + 2.2f + f.offset,
-                y1 = kH + f.margin + 1.4f;
+    const float x0 = -f.margin - 0.8f, y0 = -f.margin + 0.4f + f.offset, x1 = kW + f.margin + 2.2f,
+                y1 = kH + f.margin + 1.4f + f.offset;
     const uint8_t a = f.alpha;
     const RenderVertex quad[] = {vertex(x0, y1, 255, 255, 255, a, 0, 1), vertex(x1, y1, 255, 255, 255, a, 1, 1),
                                  vertex(x1, y0, 255, 255, 255, a, 1, 0), vertex(x0, y0, 255, 255, 255, a, 0, 0)};
