@@ -103,6 +103,7 @@ struct KeptTiles {
   TriangleKey key;
   int frameWidth = 0;
   uint64_t firstFrame = 0, lastUse = 0;
+  uint64_t noRoom = 0;  // the frame (plus one) in which every kept tile was drawn: no more are kept
   int tilesAcross = 0;
   std::vector<Tile> tiles;  // the frame's tiles row by row; empty until drawn in a second frame
   std::vector<std::unique_ptr<Texels>> kept;
@@ -726,12 +727,14 @@ KeptTiles::Texels* keptTile(KeptTiles& k, int tx, int ty, const Target& target) 
   const size_t index = size_t(ty) * size_t(k.tilesAcross) + size_t(tx);
   KeptTiles::Tile& tile = k.tiles[index];
   const uint64_t stamp = target.now + 1;
-  if (tile.lastTouch != stamp) {
+  const bool drawnBefore = tile.lastTouch == stamp;  // in this frame, by another row
+  if (!drawnBefore) {
     tile.lastTouch = stamp;
     ++tile.touches;
   }
   if (tile.kept >= 0) return k.kept[size_t(tile.kept)].get();
-  if (tile.touches <= kTouchesBeforeKept) return nullptr;
+  // Whether to keep it is decided once a frame, at its first row.
+  if (drawnBefore || tile.touches <= kTouchesBeforeKept || k.noRoom == stamp) return nullptr;
   if (k.kept.size() < kKeptTilesPerTriangle) {
     tile.kept = int32_t(k.kept.size());
     k.kept.push_back(std::make_unique<KeptTiles::Texels>());
@@ -742,7 +745,10 @@ KeptTiles::Texels* keptTile(KeptTiles& k, int tx, int ty, const Target& target) 
       return k.tiles[a->tile].lastTouch < k.tiles[b->tile].lastTouch;
     });
     KeptTiles::Tile& old = k.tiles[(*oldest)->tile];
-    if (old.lastTouch == stamp) return nullptr;
+    if (old.lastTouch == stamp) {
+      k.noRoom = stamp;
+      return nullptr;
+    }
     tile.kept = old.kept;
     old.kept = -1;
     old.touches = 0;
@@ -848,18 +854,20 @@ void rasterise(const Target& target, const PixelRect& clip, Triangle t, const So
         span(dst, count, x, y, skip, whole, setup, texture);
       }
     } else if (tiles) {
-      // A piece per tile: each from its kept texels where they are, else the general way.
-      for (int from = x + skip, end = from + count; from < end;) {
+      // A piece per tile from its kept texels where they are, the pieces between the general way.
+      const int end = x + skip + count;
+      int general = x + skip;  // the first pixel not drawn yet
+      for (int from = general; from < end;) {
         const int tx = from / kTileWidth, to = std::min(end, (tx + 1) * kTileWidth);
-        uint8_t* at = dst + size_t(from - x - skip) * 4;
         if (KeptTiles::Texels* kept = keptTile(*tiles, tx, y / kTileHeight, target)) {
-          sampledSpan(at, to - from, keptRow(*kept, tx * kTileWidth, y, from, to, x, whole, setup, texture), setup,
-                      opaqueTexels);
-        } else {
-          span(at, to - from, x, y, from - x, whole, setup, texture);
+          if (general < from) span(dst + size_t(general - x - skip) * 4, from - general, x, y, general - x, whole, setup, texture);
+          sampledSpan(dst + size_t(from - x - skip) * 4, to - from,
+                      keptRow(*kept, tx * kTileWidth, y, from, to, x, whole, setup, texture), setup, opaqueTexels);
+          general = to;
         }
         from = to;
       }
+      if (general < end) span(dst + size_t(general - x - skip) * 4, end - general, x, y, general - x, whole, setup, texture);
     } else {
       span(dst, count, x, y, skip, whole, setup, texture);
     }
