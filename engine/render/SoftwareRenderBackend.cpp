@@ -93,7 +93,7 @@ struct KeptTiles {
   struct Tile {
     uint64_t lastTouch = 0;  // the frame that last drew it, plus one (0: never)
     uint32_t touches = 0;    // frames that drew it
-    int32_t kept = -1;       // its texels in `kept`, or -1
+    int32_t kept = -1;       // where its texels are in `kept`; -1: not kept
   };
   struct Texels {
     uint32_t tile;  // the index in `tiles` of the tile they are kept for
@@ -101,7 +101,7 @@ struct KeptTiles {
     uint32_t texels[kTileWidth * kTileHeight];   // row by row
   };
   TriangleKey key;
-  int frameWidth = 0;
+  int frameWidth = 0, frameHeight = 0;
   uint64_t firstFrame = 0, lastUse = 0;
   uint64_t noRoom = 0;  // the frame (plus one) in which every kept tile was drawn: no more are kept
   int tilesAcross = 0;
@@ -187,7 +187,7 @@ class SoftwareTexture final : public BackendTexture {
   // it is seen in.
   KeptTiles* keptTiles(const TriangleKey& key, int frameWidth, int frameHeight, uint64_t now) const {
     for (KeptTiles& k : kept_) {
-      if (k.frameWidth != frameWidth || !(k.key == key)) continue;
+      if (k.frameWidth != frameWidth || k.frameHeight != frameHeight || !(k.key == key)) continue;
       k.lastUse = now;
       if (k.firstFrame == now) return nullptr;
       if (k.tiles.empty()) {
@@ -212,6 +212,7 @@ class SoftwareTexture final : public BackendTexture {
     KeptTiles& k = kept_.emplace_back();
     k.key = key;
     k.frameWidth = frameWidth;
+    k.frameHeight = frameHeight;
     k.firstFrame = k.lastUse = now;
     return nullptr;
   }
