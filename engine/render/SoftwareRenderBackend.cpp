@@ -84,7 +84,7 @@ constexpr size_t kPresampledPerTexture = 4;
 // most kKeptTilesPerTriangle are kept.
 constexpr int kTileWidth = 64, kTileHeight = 16;  // the height of FrameRecord's rows
 constexpr uint32_t kTouchesBeforeKept = 2;
-constexpr size_t kKeptTilesPerTriangle = 64;  // 256 KiB
+constexpr size_t kKeptTilesPerTriangle = 32;  // 128 KiB
 // Triangles a texture keeps tiles for, those seen in one frame only (a moving or growing
 // sprite) giving way first.
 constexpr size_t kKeptTrianglesPerTexture = 4;
@@ -103,9 +103,9 @@ struct KeptTiles {
   TriangleKey key;
   int frameWidth = 0, frameHeight = 0;
   uint64_t firstFrame = 0, lastUse = 0;
-  uint64_t noRoom = 0;  // the frame (plus one) in which every kept tile was drawn: no more are kept
-  int tilesAcross = 0;
-  std::vector<Tile> tiles;  // the frame's tiles row by row; empty until drawn in a second frame
+  uint64_t noRoom = 0;  // the frame (plus one) in which no kept tile could give way: no more are kept
+  int firstColumn = 0, firstRow = 0, tilesAcross = 0;  // the tiles the triangle reaches, in the frame's tiles
+  std::vector<Tile> tiles;  // those tiles row by row; empty until drawn in a second frame
   std::vector<std::unique_ptr<Texels>> kept;
 };
 
@@ -184,15 +184,19 @@ class SoftwareTexture final : public BackendTexture {
   }
 
   // The kept tiles of a triangle drawn under a clip in frame `now`, or null in the first frame
-  // it is seen in.
-  KeptTiles* keptTiles(const TriangleKey& key, int frameWidth, int frameHeight, uint64_t now) const {
+  // it is seen in. `reach` is the triangle's pixels' bounding box within the frame.
+  KeptTiles* keptTiles(const TriangleKey& key, int frameWidth, int frameHeight, const PixelRect& reach,
+                       uint64_t now) const {
     for (KeptTiles& k : kept_) {
       if (k.frameWidth != frameWidth || k.frameHeight != frameHeight || !(k.key == key)) continue;
       k.lastUse = now;
       if (k.firstFrame == now) return nullptr;
       if (k.tiles.empty()) {
-        k.tilesAcross = (frameWidth + kTileWidth - 1) / kTileWidth;
-        k.tiles.resize(size_t(k.tilesAcross) * size_t((frameHeight + kTileHeight - 1) / kTileHeight));
+        k.firstColumn = reach.x / kTileWidth;
+        k.firstRow = reach.y / kTileHeight;
+        k.tilesAcross = (reach.x + reach.width - 1) / kTileWidth - k.firstColumn + 1;
+        const int down = (reach.y + reach.height - 1) / kTileHeight - k.firstRow + 1;
+        k.tiles.resize(size_t(k.tilesAcross) * size_t(down));
       }
       return &k;
     }
@@ -440,10 +444,11 @@ template <typename To, typename From>
 // pairs of pixels blended at once.
 constexpr int kTexelBatch = 64;
 
-// The texels of `count` pixels of an upright span (tStep 0) from `walk` on, into `out`, exactly
+// The texels of `count` pixels of an upright span (tStep 0) from `walk` on, into `out` (RGBA8
+// pixels, a frame's row or texels worked out ahead), exactly
 // as sample<false> gives them (every sample and its neighbours inside the texture): the row pair
 // and its vertical weight stay the same along the span, so only the horizontal position moves.
-void uprightTexels(uint32_t* out, int count, const SoftwareTexture* texture, TextureWalk& walk) {
+void uprightTexels(void* out, int count, const SoftwareTexture* texture, TextureWalk& walk) {
   const size_t rowBytes = size_t(texture->width()) * 4;
   const uint8_t* row0 = texture->pixels() + size_t(walk.t >> 16) * rowBytes;
   const uint8_t* row1 = row0 + rowBytes;
@@ -461,14 +466,14 @@ void uprightTexels(uint32_t* out, int count, const SoftwareTexture* texture, Tex
     const Lanes4 right = __builtin_shufflevector(column, column, 4, 5, 6, 7);
     const Lanes4 mixed = (left * uint16_t(256 - fx) + right * uint16_t(fx) + 128) >> 8;
     const Bytes4 bytes = __builtin_convertvector(mixed, Bytes4);
-    memcpy(&out[i], &bytes, 4);
+    memcpy(static_cast<uint8_t*>(out) + size_t(i) * 4, &bytes, 4);
   }
 }
 
 // The same for an upright span whose samples reach past the texture's edge (a sprite drawn
 // whole), exactly as sample<true> gives them: each pixel's texels clamped to the edge and mixed
 // across and then down, in 16-bit lanes.
-void uprightEdgeTexels(uint32_t* out, int count, const SoftwareTexture* texture, TextureWalk& walk) {
+void uprightEdgeTexels(void* out, int count, const SoftwareTexture* texture, TextureWalk& walk) {
   const int64_t maxX = texture->width() - 1, maxY = texture->height() - 1;
   const size_t rowBytes = size_t(texture->width()) * 4;
   const int64_t y0 = walk.t >> 16;
@@ -502,7 +507,7 @@ void uprightEdgeTexels(uint32_t* out, int count, const SoftwareTexture* texture,
     const Lanes4 bottom = __builtin_shufflevector(across, across, 4, 5, 6, 7);
     const Lanes4 mixed = (top * topWeight + bottom * bottomWeight + 128) >> 8;
     const Bytes4 bytes = __builtin_convertvector(mixed, Bytes4);
-    memcpy(&out[i], &bytes, 4);
+    memcpy(static_cast<uint8_t*>(out) + size_t(i) * 4, &bytes, 4);
   }
 }
 
@@ -533,12 +538,15 @@ void uprightSpan(uint8_t* dst, int count, const SpanSetup& setup, const Software
     }
     return;
   }
-  const bool opaque = texture->opaque();
+  if (texture->opaque()) {  // then each pixel is its texel
+    kInside ? uprightTexels(dst, count, texture, walk) : uprightEdgeTexels(dst, count, texture, walk);
+    return;
+  }
   uint32_t texels[kTexelBatch];
   for (int done = 0; done < count;) {
     const int n = std::min(count - done, kTexelBatch);
     kInside ? uprightTexels(texels, n, texture, walk) : uprightEdgeTexels(texels, n, texture, walk);
-    sampledSpan(dst + size_t(done) * 4, n, texels, setup, opaque);
+    sampledSpan(dst + size_t(done) * 4, n, texels, setup, false);
     done += n;
   }
 }
@@ -725,7 +733,7 @@ struct Target {
 // The kept texels of tile (tx, ty) of the triangle, made now if it has been drawn often enough;
 // null when they are not kept (yet) and the pixels are drawn the general way.
 KeptTiles::Texels* keptTile(KeptTiles& k, int tx, int ty, const Target& target) {
-  const size_t index = size_t(ty) * size_t(k.tilesAcross) + size_t(tx);
+  const size_t index = size_t(ty - k.firstRow) * size_t(k.tilesAcross) + size_t(tx - k.firstColumn);
   KeptTiles::Tile& tile = k.tiles[index];
   const uint64_t stamp = target.now + 1;
   const bool drawnBefore = tile.lastTouch == stamp;  // in this frame, by another row
@@ -740,13 +748,13 @@ KeptTiles::Texels* keptTile(KeptTiles& k, int tx, int ty, const Target& target) 
     tile.kept = int32_t(k.kept.size());
     k.kept.push_back(std::make_unique<KeptTiles::Texels>());
   } else {
-    // The tile drawn longest ago gives way, unless every kept one is drawn in this frame too:
+    // The tile drawn longest ago gives way, unless it was drawn in the frame before or this one:
     // a region larger than the tiles kept is not worth taking turns over.
     auto oldest = std::min_element(k.kept.begin(), k.kept.end(), [&](const auto& a, const auto& b) {
       return k.tiles[a->tile].lastTouch < k.tiles[b->tile].lastTouch;
     });
     KeptTiles::Tile& old = k.tiles[(*oldest)->tile];
-    if (old.lastTouch == stamp) {
+    if (old.lastTouch + 1 >= stamp) {
       k.noRoom = stamp;
       return nullptr;
     }
@@ -820,9 +828,14 @@ void rasterise(const Target& target, const PixelRect& clip, Triangle t, const So
   }
   const TriangleKey key = texture ? keyOf(t) : TriangleKey{};
   const Presampled* samples = texture && !varying ? texture->presampled(key, frameW, now) : nullptr;
-  KeptTiles* tiles = texture && !varying && !samples && target.partial
-                        ? texture->keptTiles(key, frameW, target.height, now)
-                        : nullptr;
+  KeptTiles* tiles = nullptr;
+  if (texture && !varying && !samples && target.partial) {
+    // Where any clip may have it draw, the same in every frame.
+    const int reachTop = static_cast<int>(std::max<int64_t>(0, minY >> kSubBits));
+    const int reachBottom = static_cast<int>(std::min<int64_t>(target.height - 1, maxY >> kSubBits));
+    const PixelRect reach{xLeft, reachTop, walk.xRightWhole - xLeft + 1, reachBottom - reachTop + 1};
+    tiles = texture->keptTiles(key, frameW, target.height, reach, now);
+  }
   if (texture) setTexturePlanes(setup, t, texture);
   const bool opaqueTexels = (samples || tiles) && setup.flatWhite && texture->opaque();
   SpanFunction span = texture ? (varying ? drawSpan<true, true> : drawSpan<true, false>)

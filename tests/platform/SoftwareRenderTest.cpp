@@ -473,6 +473,7 @@ TEST(SoftwareRender, KeptTilesDrawThePixelsOfTheWholeFrame) {
       {"all of it 2", all, 200, 100, 44.5f, 2},
       {"all of it 3", all, 200, 100, 51.2f, 2, 0, 255, true},
       {"all of it 4", all, 200, 100, 20, 2},
+      {"a frame elsewhere", moved, 370, 130, 25, 2},
       {"kept ones give way 1", bottom, 200, 170, 30, 2, 0, 255, true},
       {"kept ones give way 2", bottom, 200, 170, 44.5f, 2},
       {"back round the dot 1", round, 100, 60, 30, 2},
