@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "engine/base/Log.h"
@@ -75,6 +76,39 @@ struct Presampled {
 // Triangles a texture keeps samples for: a picture's quad, with room for it to move once.
 constexpr size_t kPresampledPerTexture = 4;
 
+// The texels an unmoving triangle samples in the few tiles of the frame that partial frames keep
+// drawing again (the background round a pulsing dot): kept, they make such a frame a copy of
+// rows, however much the triangle is enlarged. A tile is kept once it has been drawn in
+// kTouchesBeforeKept earlier frames, and each of its rows is sampled only as far as it is drawn,
+// so that a band drawn once or twice (a line swept by the finger) costs no more than before; at
+// most kKeptTilesPerTriangle are kept.
+constexpr int kTileWidth = 64, kTileHeight = 16;  // the height of FrameRecord's rows
+constexpr uint32_t kTouchesBeforeKept = 2;
+constexpr size_t kKeptTilesPerTriangle = 32;  // 128 KiB
+// Triangles a texture keeps tiles for, those seen in one frame only (a moving or growing
+// sprite) giving way first.
+constexpr size_t kKeptTrianglesPerTexture = 4;
+
+struct KeptTiles {
+  struct Tile {
+    uint64_t lastTouch = 0;  // the frame that last drew it, plus one (0: never)
+    uint32_t touches = 0;    // frames that drew it
+    int32_t kept = -1;       // where its texels are in `kept`; -1: not kept
+  };
+  struct Texels {
+    uint32_t tile;  // the index in `tiles` of the tile they are kept for
+    uint8_t from[kTileHeight], to[kTileHeight];  // each row's columns sampled so far (none: from >= to)
+    uint32_t texels[kTileWidth * kTileHeight];   // row by row
+  };
+  TriangleKey key;
+  int frameWidth = 0, frameHeight = 0;
+  uint64_t firstFrame = 0, lastUse = 0;
+  uint64_t noRoom = 0;  // the frame (plus one) in which no kept tile could give way: no more are kept
+  int firstColumn = 0, firstRow = 0, tilesAcross = 0;  // the tiles the triangle reaches, in the frame's tiles
+  std::vector<Tile> tiles;  // those tiles row by row; empty until drawn in a second frame
+  std::vector<std::unique_ptr<Texels>> kept;
+};
+
 class SoftwareTexture final : public BackendTexture {
  public:
   SoftwareTexture(int width, int height, const uint8_t* rgba)
@@ -98,6 +132,25 @@ class SoftwareTexture final : public BackendTexture {
       }
     }
     return opaque_ == 1;
+  }
+
+  // Each row's first and last column with a texel that is not fully transparent (first > last:
+  // none); worked out once, when first asked: only pictures sampled ahead ever are.
+  const std::vector<std::pair<int32_t, int32_t>>& seenColumns() const {
+    if (seenColumns_.empty()) {
+      seenColumns_.assign(size_t(height_), {width_, -1});
+      for (int y = 0; y < height_; ++y) {
+        const uint8_t* row = data_ + size_t(y) * size_t(width_) * 4;
+        auto& [first, last] = seenColumns_[size_t(y)];
+        for (int x = 0; x < width_; ++x) {
+          if (row[size_t(x) * 4 + 3] != 0) {
+            first = std::min(first, x);
+            last = x;
+          }
+        }
+      }
+    }
+    return seenColumns_;
   }
 
   // The complete samples of a triangle, or null.
@@ -130,6 +183,44 @@ class SoftwareTexture final : public BackendTexture {
     return p;
   }
 
+  // The kept tiles of a triangle drawn under a clip in frame `now`, or null in the first frame
+  // it is seen in. `reach` is the triangle's pixels' bounding box within the frame.
+  KeptTiles* keptTiles(const TriangleKey& key, int frameWidth, int frameHeight, const PixelRect& reach,
+                       uint64_t now) const {
+    for (KeptTiles& k : kept_) {
+      if (k.frameWidth != frameWidth || k.frameHeight != frameHeight || !(k.key == key)) continue;
+      k.lastUse = now;
+      if (k.firstFrame == now) return nullptr;
+      if (k.tiles.empty()) {
+        k.firstColumn = reach.x / kTileWidth;
+        k.firstRow = reach.y / kTileHeight;
+        k.tilesAcross = (reach.x + reach.width - 1) / kTileWidth - k.firstColumn + 1;
+        const int down = (reach.y + reach.height - 1) / kTileHeight - k.firstRow + 1;
+        k.tiles.resize(size_t(k.tilesAcross) * size_t(down));
+      }
+      return &k;
+    }
+    if (kept_.size() >= kKeptTrianglesPerTexture) {
+      // One not drawn in this frame gives way, one seen in a single frame first: the other half of
+      // a quad must not take turns with this one.
+      auto older = kept_.end();
+      for (auto k = kept_.begin(); k != kept_.end(); ++k) {
+        if (k->lastUse == now) continue;
+        if (older == kept_.end() ||
+            std::pair(!k->tiles.empty(), k->lastUse) < std::pair(!older->tiles.empty(), older->lastUse))
+          older = k;
+      }
+      if (older == kept_.end()) return nullptr;
+      kept_.erase(older);
+    }
+    KeptTiles& k = kept_.emplace_back();
+    k.key = key;
+    k.frameWidth = frameWidth;
+    k.frameHeight = frameHeight;
+    k.firstFrame = k.lastUse = now;
+    return nullptr;
+  }
+
  private:
   int width_;
   int height_;
@@ -137,6 +228,8 @@ class SoftwareTexture final : public BackendTexture {
   std::vector<uint8_t> pixels_;
   const uint8_t* data_ = pixels_.data();  // read per sample; a plain pointer even unoptimised
   mutable std::vector<Presampled> presampled_;
+  mutable std::vector<KeptTiles> kept_;
+  mutable std::vector<std::pair<int32_t, int32_t>> seenColumns_;
 };
 
 // x / 255 rounded, exact for 0 <= x <= 255 * 255.
@@ -335,26 +428,33 @@ bool insideTexture(const SoftwareTexture* texture, const TextureWalk& walk, int 
          std::max(walk.t, lastT) < limitT;
 }
 
-// The common case of an upright sprite: the texture row pair and its vertical weight stay the
-// same along the span, so only the horizontal position moves.
-void uprightSpan(uint8_t* dst, int count, const SoftwareTexture* texture, TextureWalk walk) {
-  const int w = texture->width();
-  const uint8_t* row0 = texture->pixels() + size_t(walk.t >> 16) * size_t(w) * 4;
-  const uint8_t* row1 = row0 + size_t(w) * 4;
+void sampledSpan(uint8_t* dst, int count, const uint32_t* texels, const SpanSetup& setup, bool opaqueTexels);
+
+// The same bits as another type of the same size; the web build's C++ library has no
+// std::bit_cast.
+template <typename To, typename From>
+[[gnu::always_inline]] inline To sameBits(const From& from) {
+  static_assert(sizeof(To) == sizeof(From));
+  To to;
+  memcpy(&to, &from, sizeof to);
+  return to;
+}
+
+// Upright spans work out their texels this many at a time, then draw them as presampled ones:
+// pairs of pixels blended at once.
+constexpr int kTexelBatch = 64;
+
+// The texels of `count` pixels of an upright span (tStep 0) from `walk` on, into `out` (RGBA8
+// pixels, a frame's row or texels worked out ahead), exactly
+// as sample<false> gives them (every sample and its neighbours inside the texture): the row pair
+// and its vertical weight stay the same along the span, so only the horizontal position moves.
+void uprightTexels(void* out, int count, const SoftwareTexture* texture, TextureWalk& walk) {
+  const size_t rowBytes = size_t(texture->width()) * 4;
+  const uint8_t* row0 = texture->pixels() + size_t(walk.t >> 16) * rowBytes;
+  const uint8_t* row1 = row0 + rowBytes;
   const uint32_t fy = uint32_t((walk.t >> 8) & 0xff);
-  if (fy == 0 && walk.sStep == 65536 && ((walk.s >> 8) & 0xff) == 0) {
-    // A texel per pixel, each on a pixel centre (a background kept at the size it is drawn):
-    // every weight is 0, so each pixel is its texel, and only one row is read.
-    const uint8_t* from = row0 + size_t(walk.s >> 16) * 4;
-    if (texture->opaque()) {
-      memcpy(dst, from, size_t(count) * 4);
-    } else {
-      for (int i = 0; i < count; ++i) blendPacked(dst + i * 4, loadPixel(from + i * 4));
-    }
-    return;
-  }
   const Lanes8 topWeight = Lanes8{} + uint16_t(256 - fy), bottomWeight = Lanes8{} + uint16_t(fy);
-  for (int i = 0; i < count; ++i, dst += 4, walk.s += walk.sStep) {
+  for (int i = 0; i < count; ++i, walk.s += walk.sStep) {
     const size_t x0 = size_t(walk.s >> 16) * 4;
     const uint32_t fx = uint32_t((walk.s >> 8) & 0xff);
     Bytes8 topBytes, bottomBytes;
@@ -366,9 +466,88 @@ void uprightSpan(uint8_t* dst, int count, const SoftwareTexture* texture, Textur
     const Lanes4 right = __builtin_shufflevector(column, column, 4, 5, 6, 7);
     const Lanes4 mixed = (left * uint16_t(256 - fx) + right * uint16_t(fx) + 128) >> 8;
     const Bytes4 bytes = __builtin_convertvector(mixed, Bytes4);
-    uint32_t texel;
-    memcpy(&texel, &bytes, 4);
-    blendPacked(dst, texel);
+    memcpy(static_cast<uint8_t*>(out) + size_t(i) * 4, &bytes, 4);
+  }
+}
+
+// The same for an upright span whose samples reach past the texture's edge (a sprite drawn
+// whole), exactly as sample<true> gives them: each pixel's texels clamped to the edge and mixed
+// across and then down, in 16-bit lanes.
+void uprightEdgeTexels(void* out, int count, const SoftwareTexture* texture, TextureWalk& walk) {
+  const int64_t maxX = texture->width() - 1, maxY = texture->height() - 1;
+  const size_t rowBytes = size_t(texture->width()) * 4;
+  const int64_t y0 = walk.t >> 16;
+  const uint8_t* row0 = texture->pixels() + size_t(std::clamp<int64_t>(y0, 0, maxY)) * rowBytes;
+  const uint8_t* row1 = texture->pixels() + size_t(std::clamp<int64_t>(y0 + 1, 0, maxY)) * rowBytes;
+  const uint32_t fy = uint32_t((walk.t >> 8) & 0xff);
+  const Lanes4 topWeight = Lanes4{} + uint16_t(256 - fy), bottomWeight = Lanes4{} + uint16_t(fy);
+  for (int i = 0; i < count; ++i, walk.s += walk.sStep) {
+    const int64_t x0 = walk.s >> 16;
+    const uint16_t fx = uint16_t((walk.s >> 8) & 0xff);
+    // The left texels of both rows in one vector, the right ones in another: where both columns
+    // lie inside, from one 8-byte load of each row.
+    Lanes8 lefts, rights;
+    if (x0 >= 0 && x0 < maxX) {
+      Bytes8 topBytes, bottomBytes;
+      memcpy(&topBytes, row0 + x0 * 4, 8);
+      memcpy(&bottomBytes, row1 + x0 * 4, 8);
+      const Lanes8 top = __builtin_convertvector(topBytes, Lanes8), bottom = __builtin_convertvector(bottomBytes, Lanes8);
+      lefts = __builtin_shufflevector(top, bottom, 0, 1, 2, 3, 8, 9, 10, 11);
+      rights = __builtin_shufflevector(top, bottom, 4, 5, 6, 7, 12, 13, 14, 15);
+    } else {
+      const size_t left = size_t(std::clamp<int64_t>(x0, 0, maxX)) * 4;
+      const size_t right = size_t(std::clamp<int64_t>(x0 + 1, 0, maxX)) * 4;
+      const uint64_t leftPair = loadPixel(row0 + left) | uint64_t(loadPixel(row1 + left)) << 32;
+      const uint64_t rightPair = loadPixel(row0 + right) | uint64_t(loadPixel(row1 + right)) << 32;
+      lefts = __builtin_convertvector(sameBits<Bytes8>(leftPair), Lanes8);
+      rights = __builtin_convertvector(sameBits<Bytes8>(rightPair), Lanes8);
+    }
+    const Lanes8 across = (lefts * uint16_t(256 - fx) + rights * fx + 128) >> 8;
+    const Lanes4 top = __builtin_shufflevector(across, across, 0, 1, 2, 3);
+    const Lanes4 bottom = __builtin_shufflevector(across, across, 4, 5, 6, 7);
+    const Lanes4 mixed = (top * topWeight + bottom * bottomWeight + 128) >> 8;
+    const Bytes4 bytes = __builtin_convertvector(mixed, Bytes4);
+    memcpy(static_cast<uint8_t*>(out) + size_t(i) * 4, &bytes, 4);
+  }
+}
+
+// The texels of `count` pixels of a span from `walk` on, `inside` as chosen for the whole span:
+// what drawing it would sample, for presampled rows and kept tiles.
+void spanTexels(uint32_t* out, int count, const SoftwareTexture* texture, TextureWalk walk, bool inside) {
+  if (walk.tStep == 0) {
+    inside ? uprightTexels(out, count, texture, walk) : uprightEdgeTexels(out, count, texture, walk);
+    return;
+  }
+  const TexelGrid grid{texture->pixels(), texture->width(), texture->height()};
+  for (int i = 0; i < count; ++i, walk.s += walk.sStep, walk.t += walk.tStep)
+    out[i] = inside ? sample<false>(grid, walk.s, walk.t) : sample<true>(grid, walk.s, walk.t);
+}
+
+// An upright sprite with no colour of its own: its texels a batch at a time, drawn as presampled
+// ones.
+template <bool kInside>
+void uprightSpan(uint8_t* dst, int count, const SpanSetup& setup, const SoftwareTexture* texture, TextureWalk walk) {
+  if (kInside && ((walk.t >> 8) & 0xff) == 0 && walk.sStep == 65536 && ((walk.s >> 8) & 0xff) == 0) {
+    // A texel per pixel, each on a pixel centre (a background kept at the size it is drawn):
+    // every weight is 0, so each pixel is its texel, and only one row is read.
+    const uint8_t* from = texture->pixels() + (size_t(walk.t >> 16) * size_t(texture->width()) + size_t(walk.s >> 16)) * 4;
+    if (texture->opaque()) {
+      memcpy(dst, from, size_t(count) * 4);
+    } else {
+      for (int i = 0; i < count; ++i) blendPacked(dst + i * 4, loadPixel(from + i * 4));
+    }
+    return;
+  }
+  if (texture->opaque()) {  // then each pixel is its texel
+    kInside ? uprightTexels(dst, count, texture, walk) : uprightEdgeTexels(dst, count, texture, walk);
+    return;
+  }
+  uint32_t texels[kTexelBatch];
+  for (int done = 0; done < count;) {
+    const int n = std::min(count - done, kTexelBatch);
+    kInside ? uprightTexels(texels, n, texture, walk) : uprightEdgeTexels(texels, n, texture, walk);
+    sampledSpan(dst + size_t(done) * 4, n, texels, setup, false);
+    done += n;
   }
 }
 
@@ -385,12 +564,15 @@ void drawSpan(uint8_t* dst, int count, int x, int y, int skip, int whole, const 
     const bool inside = insideTexture(texture, walk, whole);
     walk.s += walk.sStep * skip;
     walk.t += walk.tStep * skip;
+    const bool upright = !kVarying && setup.flatWhite && walk.tStep == 0;  // sprites, backgrounds
     if (inside) {
-      if (!kVarying && setup.flatWhite && walk.tStep == 0) {  // sprites, backgrounds
-        uprightSpan(dst, count, texture, walk);
+      if (upright) {
+        uprightSpan<true>(dst, count, setup, texture, walk);
         return;
       }
       texturedSpan<false, kVarying>(dst, count, x, y, skip, setup, texture, walk);
+    } else if (upright) {
+      uprightSpan<false>(dst, count, setup, texture, walk);
     } else {
       texturedSpan<true, kVarying>(dst, count, x, y, skip, setup, texture, walk);
     }
@@ -495,16 +677,6 @@ void setTexturePlanes(SpanSetup& setup, const Triangle& t, const SoftwareTexture
 
 using Quads2 = uint64_t __attribute__((vector_size(16)));
 
-// The same bits as another type of the same size; the web build's C++ library has no
-// std::bit_cast.
-template <typename To, typename From>
-[[gnu::always_inline]] inline To sameBits(const From& from) {
-  static_assert(sizeof(To) == sizeof(From));
-  To to;
-  memcpy(&to, &from, sizeof to);
-  return to;
-}
-
 [[gnu::always_inline]] inline Lanes8 div255(Lanes8 x) {
   x += 128;
   return (x + (x >> 8)) >> 8;
@@ -549,10 +721,86 @@ void sampledSpan(uint8_t* dst, int count, const uint32_t* texels, const SpanSetu
   if (i < count) blendPacked(dst + size_t(i) * 4, white ? texels[i] : modulate(texels[i], setup.flat));
 }
 
-// Draws the triangle's pixels inside `clip` (within the frame). `now` marks presampled texels
-// as used.
-void rasterise(uint8_t* frame, int frameW, const PixelRect& clip, Triangle t, const SoftwareTexture* texture,
-               uint64_t now) {
+// Where the frame is drawn, and what drawing it keeps for later frames.
+struct Target {
+  uint8_t* pixels;
+  int width, height;
+  uint64_t now;       // the frame being drawn, to tell what was used last
+  bool partial;       // under a clip: only part of the frame is drawn again
+  size_t* keptTiles;  // counts the tiles kept
+};
+
+// The kept texels of tile (tx, ty) of the triangle, made now if it has been drawn often enough;
+// null when they are not kept (yet) and the pixels are drawn the general way.
+KeptTiles::Texels* keptTile(KeptTiles& k, int tx, int ty, const Target& target) {
+  const size_t index = size_t(ty - k.firstRow) * size_t(k.tilesAcross) + size_t(tx - k.firstColumn);
+  KeptTiles::Tile& tile = k.tiles[index];
+  const uint64_t stamp = target.now + 1;
+  const bool drawnBefore = tile.lastTouch == stamp;  // in this frame, by another row
+  if (!drawnBefore) {
+    tile.lastTouch = stamp;
+    ++tile.touches;
+  }
+  if (tile.kept >= 0) return k.kept[size_t(tile.kept)].get();
+  // Whether to keep it is decided once a frame, at its first row.
+  if (drawnBefore || tile.touches <= kTouchesBeforeKept || k.noRoom == stamp) return nullptr;
+  if (k.kept.size() < kKeptTilesPerTriangle) {
+    tile.kept = int32_t(k.kept.size());
+    k.kept.push_back(std::make_unique<KeptTiles::Texels>());
+  } else {
+    // The tile drawn longest ago gives way, unless it was drawn in the frame before or this one:
+    // a region larger than the tiles kept is not worth taking turns over.
+    auto oldest = std::min_element(k.kept.begin(), k.kept.end(), [&](const auto& a, const auto& b) {
+      return k.tiles[a->tile].lastTouch < k.tiles[b->tile].lastTouch;
+    });
+    KeptTiles::Tile& old = k.tiles[(*oldest)->tile];
+    if (old.lastTouch + 1 >= stamp) {
+      k.noRoom = stamp;
+      return nullptr;
+    }
+    tile.kept = old.kept;
+    old.kept = -1;
+    old.touches = 0;
+  }
+  KeptTiles::Texels& texels = *k.kept[size_t(tile.kept)];
+  texels.tile = uint32_t(index);
+  memset(texels.from, 0, sizeof texels.from);
+  memset(texels.to, 0, sizeof texels.to);
+  ++*target.keptTiles;
+  return &texels;
+}
+
+// Pixels [from, to) of frame row y from a kept tile, sampled now where that row of the tile was
+// not drawn before (with any columns between); the triangle's pixels in the row start at x, with
+// `whole` of them.
+const uint32_t* keptRow(KeptTiles::Texels& kept, int tileX, int y, int from, int to, int x, int whole,
+                        const SpanSetup& setup, const SoftwareTexture* texture) {
+  const int r = y % kTileHeight;
+  uint32_t* row = kept.texels + size_t(r) * kTileWidth;
+  auto sampleColumns = [&](int c0, int c1) {  // the tile's columns c0 .. c1 - 1
+    TextureWalk walk = startWalk(setup, x, y);
+    const bool inside = insideTexture(texture, walk, whole);  // as drawSpan chooses it
+    walk.s += walk.sStep * (tileX + c0 - x);
+    walk.t += walk.tStep * (tileX + c0 - x);
+    spanTexels(row + c0, c1 - c0, texture, walk, inside);
+  };
+  const int a = from - tileX, b = to - tileX;
+  if (kept.from[r] >= kept.to[r]) {
+    sampleColumns(a, b);
+    kept.from[r] = uint8_t(a);
+    kept.to[r] = uint8_t(b);
+  } else {
+    if (a < kept.from[r]) sampleColumns(a, std::exchange(kept.from[r], uint8_t(a)));
+    if (b > kept.to[r]) sampleColumns(std::exchange(kept.to[r], uint8_t(b)), b);
+  }
+  return row + a;
+}
+
+// Draws the triangle's pixels inside `clip` (within the frame).
+void rasterise(const Target& target, const PixelRect& clip, Triangle t, const SoftwareTexture* texture) {
+  uint8_t* const frame = target.pixels;
+  const int frameW = target.width;
+  const uint64_t now = target.now;
   if (!normalise(t)) return;
   const int64_t minY = std::min({t.p[0].y, t.p[1].y, t.p[2].y}), maxY = std::max({t.p[0].y, t.p[1].y, t.p[2].y});
   const int yTop = static_cast<int>(std::max<int64_t>(clip.y, minY >> kSubBits));
@@ -578,9 +826,18 @@ void rasterise(uint8_t* frame, int frameW, const PixelRect& clip, Triangle t, co
   } else if (v0.a == 0) {
     return;  // nothing would change, textured or not
   }
-  const Presampled* samples = texture && !varying ? texture->presampled(keyOf(t), frameW, now) : nullptr;
+  const TriangleKey key = texture ? keyOf(t) : TriangleKey{};
+  const Presampled* samples = texture && !varying ? texture->presampled(key, frameW, now) : nullptr;
+  KeptTiles* tiles = nullptr;
+  if (texture && !varying && !samples && target.partial) {
+    // Where any clip may have it draw, the same in every frame.
+    const int reachTop = static_cast<int>(std::max<int64_t>(0, minY >> kSubBits));
+    const int reachBottom = static_cast<int>(std::min<int64_t>(target.height - 1, maxY >> kSubBits));
+    const PixelRect reach{xLeft, reachTop, walk.xRightWhole - xLeft + 1, reachBottom - reachTop + 1};
+    tiles = texture->keptTiles(key, frameW, target.height, reach, now);
+  }
   if (texture) setTexturePlanes(setup, t, texture);
-  const bool opaqueTexels = samples && setup.flatWhite && texture->opaque();
+  const bool opaqueTexels = (samples || tiles) && setup.flatWhite && texture->opaque();
   SpanFunction span = texture ? (varying ? drawSpan<true, true> : drawSpan<true, false>)
                               : (varying ? drawSpan<false, true> : drawSpan<false, false>);
   const bool opaqueFill = !texture && !varying && v0.a == 255;
@@ -610,6 +867,21 @@ void rasterise(uint8_t* frame, int frameW, const PixelRect& clip, Triangle t, co
       } else {  // cannot happen for the same triangle; drawn the general way all the same
         span(dst, count, x, y, skip, whole, setup, texture);
       }
+    } else if (tiles) {
+      // A piece per tile from its kept texels where they are, the pieces between the general way.
+      const int end = x + skip + count;
+      int general = x + skip;  // the first pixel not drawn yet
+      for (int from = general; from < end;) {
+        const int tx = from / kTileWidth, to = std::min(end, (tx + 1) * kTileWidth);
+        if (KeptTiles::Texels* kept = keptTile(*tiles, tx, y / kTileHeight, target)) {
+          if (general < from) span(dst + size_t(general - x - skip) * 4, from - general, x, y, general - x, whole, setup, texture);
+          sampledSpan(dst + size_t(from - x - skip) * 4, to - from,
+                      keptRow(*kept, tx * kTileWidth, y, from, to, x, whole, setup, texture), setup, opaqueTexels);
+          general = to;
+        }
+        from = to;
+      }
+      if (general < end) span(dst + size_t(general - x - skip) * 4, end - general, x, y, general - x, whole, setup, texture);
     } else {
       span(dst, count, x, y, skip, whole, setup, texture);
     }
@@ -630,7 +902,6 @@ size_t presample(Presampled& p, Triangle t, const SoftwareTexture* texture, int 
   SpanSetup setup;
   setTexturePlanes(setup, t, texture);
   RowWalk walk(t, frameW, p.yTop + p.built);
-  const TexelGrid grid{texture->pixels(), texture->width(), texture->height()};
   size_t done = 0;
   while (p.built < p.rows && done < budget) {
     const int y = p.yTop + p.built;
@@ -645,15 +916,32 @@ size_t presample(Presampled& p, Triangle t, const SoftwareTexture* texture, int 
     p.count[r] = whole;
     TextureWalk tw = startWalk(setup, x, y);
     const bool inside = insideTexture(texture, tw, whole);
-    for (int i = 0; i < whole; ++i, tw.s += tw.sStep, tw.t += tw.tStep)
-      p.texels.push_back(inside ? sample<false>(grid, tw.s, tw.t) : sample<true>(grid, tw.s, tw.t));
-    done += size_t(whole);
-    // Transparent texels at the row's ends go: a picture's margins are most of some rows.
+    // Transparent texels at the row's ends go: a picture's margins are most of some rows. In an
+    // upright row, pixels whose four texels all lie outside the columns either texture row shows
+    // are not even sampled: their texels are transparent.
+    int seenFrom = 0, seenTo = whole;
+    if (tw.tStep == 0) {
+      const auto& columns = texture->seenColumns();
+      const int64_t maxX = texture->width() - 1, maxY = texture->height() - 1;
+      const auto& [first0, last0] = columns[size_t(std::clamp<int64_t>(tw.t >> 16, 0, maxY))];
+      const auto& [first1, last1] = columns[size_t(std::clamp<int64_t>((tw.t >> 16) + 1, 0, maxY))];
+      const int64_t seenFirst = std::min(first0, first1), seenLast = std::max(last0, last1);
+      auto seen = [&](int i) {
+        const int64_t column = (tw.s + tw.sStep * i) >> 16;
+        return std::clamp<int64_t>(column + 1, 0, maxX) >= seenFirst && std::clamp<int64_t>(column, 0, maxX) <= seenLast;
+      };
+      while (seenFrom < whole && !seen(seenFrom)) ++seenFrom;
+      while (seenTo > seenFrom && !seen(seenTo - 1)) --seenTo;
+    }
+    tw.s += tw.sStep * seenFrom;
+    p.texels.resize(p.texels.size() + size_t(seenTo - seenFrom));
+    spanTexels(p.texels.data() + p.offset[r], seenTo - seenFrom, texture, tw, inside);
+    done += size_t(std::max(1, seenTo - seenFrom));
     size_t end = p.texels.size(), begin = p.offset[r];
     while (end > begin && (p.texels[end - 1] >> 24) == 0) --end;
     size_t from = begin;
     while (from < end && (p.texels[from] >> 24) == 0) ++from;
-    p.lead[r] = static_cast<int32_t>(from - begin);
+    p.lead[r] = static_cast<int32_t>(from - begin) + seenFrom;
     p.kept[r] = static_cast<int32_t>(end - from);
     p.texels.erase(p.texels.begin() + long(end), p.texels.end());
     p.texels.erase(p.texels.begin() + long(begin), p.texels.begin() + long(from));
@@ -745,12 +1033,13 @@ void SoftwareRenderBackend::drawTriangles(const BackendTexture* texture, std::sp
     if (!ENGINE_CHECK(index < vertices.size(), "drawTriangles: index %u with %zu vertices", index, vertices.size()))
       return;
   }
+  const Target target{back_.data(), width_, height_, frames_, !clip_.empty(), &keptTiles_};
   for (size_t i = 0; i + 2 < indices.size(); i += 3) {
     Triangle t;
     const bool usable = snapTriangle(vertices, indices, i, t);
     if (!usable) continue;
     if (clip_.empty()) {
-      rasterise(back_.data(), width_, {0, 0, width_, height_}, t, softwareTexture, frames_);
+      rasterise(target, {0, 0, width_, height_}, t, softwareTexture);
       continue;
     }
     // The pixel rows and columns the triangle can reach, to pass over the clip's other pieces.
@@ -760,7 +1049,7 @@ void SoftwareRenderBackend::drawTriangles(const BackendTexture* texture, std::sp
     const int64_t bottom = std::max({t.p[0].y, t.p[1].y, t.p[2].y}) >> kSubBits;
     for (const PixelRect& rect : clip_) {
       if (left >= rect.x + rect.width || right < rect.x || top >= rect.y + rect.height || bottom < rect.y) continue;
-      rasterise(back_.data(), width_, rect, t, softwareTexture, frames_);
+      rasterise(target, rect, t, softwareTexture);
     }
   }
 }

@@ -60,6 +60,8 @@ class SoftwareRenderBackend : public RenderBackend {
                  std::span<const uint32_t> indices, size_t budget);
   // Pixels worked out by prepare so far; for tests.
   size_t presampledPixels() const { return presampledPixels_; }
+  // Tiles of texels kept so far for triangles drawn again and again under clips; for tests.
+  size_t keptTiles() const { return keptTiles_; }
 
  private:
   int width_;
@@ -70,6 +72,7 @@ class SoftwareRenderBackend : public RenderBackend {
   std::vector<uint8_t> front_;  // the last finished frame
   uint64_t frames_ = 0;          // finished frames, to tell which samples were used last
   size_t presampledPixels_ = 0;
+  size_t keptTiles_ = 0;
 };
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -397,4 +399,140 @@ TEST(SoftwareRender, APreparedPictureDrawsThePixelsOfTheGeneralPath) {
           << "pixel " << i / 4 % kW << "," << i / 4 / kW;
     }
   }
+}
+
+// A window redraws only what changed, and an unmoving background drawn again and again round a
+// pulsing dot keeps the texels it samples there. Every redrawn pixel must be the pixel of the
+// whole frame drawn afresh: while the tiles are kept, after the region moves, after the
+// background is dealt anew (a new texture, perhaps where the old one was), after the view moves
+// it by a fraction of a pixel, when it is drawn fading, when a kept tile's rows are drawn further
+// than before, when the region is more than the tiles a triangle keeps, and when kept tiles give
+// way to others.
+TEST(SoftwareRender, KeptTilesDrawThePixelsOfTheWholeFrame) {
+  constexpr int kW = 1300, kH = 203;  // neither a whole number of tiles; each half more than it keeps
+  constexpr int kTw = 37, kTh = 23;
+  auto texels = [](int seed, bool opaque) {
+    std::vector<uint8_t> t(kTw * kTh * 4);
+    for (size_t i = 0; i < t.size(); ++i) t[i] = uint8_t(i * 53 + 7 + size_t(seed) * 31);
+    for (size_t i = 3; i < t.size(); i += 4) t[i] = opaque ? 255 : uint8_t(i * 29 + size_t(seed));
+    return t;
+  };
+  std::vector<uint8_t> dotTexels(9 * 9 * 4);
+  for (size_t i = 0; i < dotTexels.size(); ++i) dotTexels[i] = uint8_t(i * 71 + 13);
+  struct Frame {
+    const char* name;
+    std::vector<engine::PixelRect> clip;  // empty: the whole frame
+    float dotX, dotY, dotSize;
+    int background = 0;  // which background is dealt
+    float offset = 0;    // the view moved down by a fraction of a pixel
+    uint8_t alpha = 255;
+    bool keeps = false;  // tiles are kept in this frame, so the kept path is tested from here on
+    float margin = 60;   // how far the background reaches past the frame: its rows sample inside it
+  };
+  const std::vector<engine::PixelRect> round = {{60, 20, 90, 16}, {40, 36, 130, 48}, {60, 84, 90, 12}};
+  // Rows of the tiles drawn before, drawn further out to either side, and apart from where they were.
+  const std::vector<engine::PixelRect> wider = {{30, 20, 150, 16}, {10, 36, 190, 48}, {30, 84, 150, 12}};
+  const std::vector<engine::PixelRect> right = {{20, 40, 8, 30}, {230, 40, 90, 30}};
+  const std::vector<engine::PixelRect> moved = {{300, 100, 150, 70}};
+  const std::vector<engine::PixelRect> all = {{0, 0, kW, kH}};
+  const std::vector<engine::PixelRect> bottom = {{0, 150, kW, kH - 150}};
+  const Frame frames[] = {
+      {"the first", {}, 100, 60, 20},
+      {"pulse 1", round, 100, 60, 30},
+      {"pulse 2", round, 100, 60, 44.5f},
+      {"pulse 3", round, 100, 60, 51.2f},
+      {"pulse 4", round, 100, 60, 38.7f, 0, 0, 255, true},
+      {"pulse 5", round, 100, 60, 20},
+      {"a wider round", wider, 100, 60, 30},
+      {"right of the dot, apart", right, 100, 60, 44.5f},
+      {"a wider round again", wider, 100, 60, 20},
+      {"moved 1", moved, 370, 130, 25},
+      {"moved 2", moved, 371, 131, 40},
+      {"moved 3", moved, 372, 132, 55, 0, 0, 255, true},
+      {"moved 4", moved, 373, 133, 25},
+      {"dealt", {}, 100, 60, 20, 1},
+      {"dealt, pulse 1", round, 100, 60, 30, 1},
+      {"dealt, pulse 2", round, 100, 60, 44.5f, 1},
+      {"dealt, pulse 3", round, 100, 60, 51.2f, 1},
+      {"dealt, pulse 4", round, 100, 60, 33, 1, 0, 255, true},
+      {"view moved 1", round, 100, 60, 30, 1, 0.37f},
+      {"view moved 2", round, 100, 60, 44.5f, 1, 0.37f},
+      {"view moved 3", round, 100, 60, 51.2f, 1, 0.37f},
+      {"view moved 4", round, 100, 60, 20, 1, 0.37f, 255, true},
+      {"fading 1", round, 100, 60, 30, 1, 0.37f, 140},
+      {"fading 2", round, 100, 60, 44.5f, 1, 0.37f, 140},
+      {"edges in view 1", round, 100, 60, 30, 1, 0, 255, false, 2.5f},
+      {"edges in view 2", round, 100, 60, 44.5f, 1, 0, 255, false, 2.5f},
+      {"edges in view 3", round, 100, 60, 51.2f, 1, 0, 255, false, 2.5f},
+      {"edges in view 4", round, 100, 60, 20, 1, 0, 255, true, 2.5f},
+      {"translucent texels 1", round, 100, 60, 30, 2},
+      {"translucent texels 2", round, 100, 60, 44.5f, 2},
+      {"translucent texels 3", round, 100, 60, 51.2f, 2},
+      {"translucent texels 4", round, 100, 60, 20, 2, 0, 255, true},
+      {"all of it 1", all, 200, 100, 30, 2},
+      {"all of it 2", all, 200, 100, 44.5f, 2},
+      {"all of it 3", all, 200, 100, 51.2f, 2, 0, 255, true},
+      {"all of it 4", all, 200, 100, 20, 2},
+      {"a frame elsewhere", moved, 370, 130, 25, 2},
+      {"kept ones give way 1", bottom, 200, 170, 30, 2, 0, 255, true},
+      {"kept ones give way 2", bottom, 200, 170, 44.5f, 2},
+      {"back round the dot 1", round, 100, 60, 30, 2},
+      {"back round the dot 2", round, 100, 60, 44.5f, 2},
+  };
+  auto draw = [&](SoftwareRenderBackend& backend, const engine::BackendTexture* background,
+                  const engine::BackendTexture* dot, const Frame& f) {
+    backend.beginFrame(5, 6, 7);
+    const float x0 = -f.margin - 0.8f, y0 = -f.margin + 0.4f + f.offset, x1 = kW + f.margin + 2.2f,
+                y1 = kH + f.margin + 1.4f + f.offset;
+    const uint8_t a = f.alpha;
+    const RenderVertex quad[] = {vertex(x0, y1, 255, 255, 255, a, 0, 1), vertex(x1, y1, 255, 255, 255, a, 1, 1),
+                                 vertex(x1, y0, 255, 255, 255, a, 1, 0), vertex(x0, y0, 255, 255, 255, a, 0, 0)};
+    const uint32_t indices[] = {0, 1, 2, 0, 2, 3};
+    backend.drawTriangles(background, quad, indices);
+    const float h = f.dotSize / 2;
+    const RenderVertex dotQuad[] = {vertex(f.dotX - h, f.dotY + h, 255, 255, 255, 255, 0, 1),
+                                    vertex(f.dotX + h, f.dotY + h, 255, 255, 255, 255, 1, 1),
+                                    vertex(f.dotX + h, f.dotY - h, 255, 255, 255, 255, 1, 0),
+                                    vertex(f.dotX - h, f.dotY - h, 255, 255, 255, 255, 0, 0)};
+    backend.drawTriangles(dot, dotQuad, indices);
+    backend.endFrame();
+  };
+  SoftwareRenderBackend window(kW, kH), whole(kW, kH);
+  window.setRetained(true);
+  auto dot = window.createTexture(9, 9, dotTexels.data());
+  auto wholeDot = whole.createTexture(9, 9, dotTexels.data());
+  std::unique_ptr<engine::BackendTexture> background, wholeBackground;
+  int dealt = -1;
+  engine::Image shown, expected;
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.name);
+    if (f.background != dealt) {
+      dealt = f.background;
+      const std::vector<uint8_t> t = texels(dealt, dealt != 2);
+      background.reset();  // the new one may well be made where the old one was
+      background = window.createTexture(kTw, kTh, t.data());
+      wholeBackground = whole.createTexture(kTw, kTh, t.data());
+    }
+    const size_t keptBefore = window.keptTiles();
+    window.setClip(f.clip);
+    draw(window, background.get(), dot.get(), f);
+    draw(whole, wholeBackground.get(), wholeDot.get(), f);
+    if (f.keeps) {
+      EXPECT_GT(window.keptTiles(), keptBefore);
+    }
+    ASSERT_TRUE(window.readFrame(shown));
+    ASSERT_TRUE(whole.readFrame(expected));
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const bool redrawn = f.clip.empty() || std::any_of(f.clip.begin(), f.clip.end(), [&](const engine::PixelRect& r) {
+                               return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+                             });
+        if (!redrawn) continue;
+        const size_t i = (size_t(y) * kW + size_t(x)) * 4;
+        ASSERT_TRUE(std::equal(shown.pixels().begin() + long(i), shown.pixels().begin() + long(i) + 4,
+                               expected.pixels().begin() + long(i)))
+            << "pixel " << x << "," << y;
+      }
+  }
+  EXPECT_EQ(whole.keptTiles(), 0u);  // whole frames keep nothing
 }
