@@ -70,8 +70,13 @@ bool Script::parse(std::string_view text, const std::string& name, std::vector<S
     ScriptEvent event;
     event.line = lineNumber;
     const std::string_view timeWord = nextWord(line);
-    if (!parseFinite(timeWord, event.time) || event.time < 0)
-      return fail("'" + std::string(timeWord) + "' is not a time in seconds");
+    if (!parseFinite(timeWord, event.time) || event.time < 0) {
+      // Appended rather than "'" + std::string(...): GCC 12 at -O3 warns of an overlap in that
+      // operator+ that cannot happen (-Wrestrict), and warnings are errors.
+      std::string message = "'";
+      message.append(timeWord).append("' is not a time in seconds");
+      return fail(message);
+    }
     if (event.time < lastTime) return fail("time " + std::string(timeWord) + " is earlier than the line before");
     lastTime = event.time;
 
