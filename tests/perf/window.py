@@ -267,8 +267,11 @@ def session(name, kind, arg, size=(WIDTH, HEIGHT), display=None, screen=(WIDTH, 
     else:
         path = PEER_PATH
     c0 = cpu_seconds(game.pid)
+    r0 = run_seconds(game.pid)
     probe_on(env, "drag", 60, 5, *("%d,%d" % p for p in path))
     figures["dragCpuSeconds"] = cpu_seconds(game.pid) - c0
+    # The same in the scheduler's account (ns), where ticks of 10 ms are too coarse to compare sizes.
+    figures["dragRunSeconds"] = run_seconds(game.pid) - r0
     if shots:  # to look at: the traced lines should be on screen
         probe_on(env, "shot", os.path.join(shots, "%s-after-drag.png" % label))
 
