@@ -16,7 +16,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { Browser, benchOptions, median, sleep } from './browser.mjs';
+import { Browser, benchOptions, cpuByKind, cpuShares, median, sleep } from './browser.mjs';
 import { startServer } from '../serve.mjs';
 
 const { option, site, baseline, sites, label, runs } = benchOptions(7);
@@ -195,18 +195,7 @@ try {
   // GPU process that draws with SwiftShader, the browser). Then a finger traces for two seconds.
   // --idle-runs fresh tabs each (3 unless given), the builds taking turns: one six seconds of
   // SwiftShader varies by half from the next.
-  const cpuByKind = async () => {
-    const { processInfo } = await browser.send('SystemInfo.getProcessInfo');
-    const sums = {};
-    for (const p of processInfo) sums[p.type] = (sums[p.type] || 0) + p.cpuTime;
-    return sums;
-  };
-  // CPU of a core by kind over `seconds`, from two readings of cpuByKind, and all of it.
-  const shares = (before, after, seconds) => {
-    const share = (kind) => `${kind} ${(((after[kind] || 0) - (before[kind] || 0)) / seconds * 100).toFixed(1)} %`;
-    const all = Object.keys(after).reduce((sum, k) => sum + after[k] - (before[k] || 0), 0) / seconds * 100;
-    return { all, text: `${share('renderer')}, ${share('GPU')}, ${share('browser')}, all ${all.toFixed(1)} %` };
-  };
+  const cpuNow = () => cpuByKind(browser);
   // Why the frames ran, from the loop's log (a build without one: nothing).
   const reasons = async (target, fromFrame) => {
     const log = JSON.parse(await target.evaluate('Module._dotgame_frame_log ? Module.UTF8ToString(Module._dotgame_frame_log()) : "[]"'));
@@ -219,7 +208,7 @@ try {
   const trace = async (target) => {
     await target.evaluate('Module.UTF8ToString(Module._dotgame_frame_costs())');
     const fromFrame = await target.evaluate('Module._dotgame_frame_count()');
-    const cpuStart = await cpuByKind();
+    const cpuStart = await cpuNow();
     await target.touch('touchStart', 300, 400);
     const started = Date.now();
     for (let i = 0; Date.now() - started < 2000; ++i) {
@@ -227,7 +216,7 @@ try {
       await sleep(16);
     }
     const costs = await target.evaluate('Module.UTF8ToString(Module._dotgame_frame_costs())');
-    const cpu = shares(cpuStart, await cpuByKind(), (Date.now() - started) / 1000);
+    const cpu = cpuShares(cpuStart, await cpuNow(), (Date.now() - started) / 1000);
     await target.touch('touchEnd', 300, 400);
     return { costs, cpu, why: await reasons(target, fromFrame) };
   };
@@ -243,9 +232,9 @@ try {
     if (i < sites.length) console.log(`${label(dir)}canvas at ratio ${ratio}: ${await page.evaluate('Module.canvas.width + " x " + Module.canvas.height')} pixels`);
     await sleep(4500);
     const framesBefore = await page.evaluate('Module._dotgame_frame_count()');
-    const cpuBefore = await cpuByKind();
+    const cpuBefore = await cpuNow();
     await sleep(idleSeconds * 1000);
-    const idle = shares(cpuBefore, await cpuByKind(), idleSeconds);
+    const idle = cpuShares(cpuBefore, await cpuNow(), idleSeconds);
     const idleFrames = (await page.evaluate('Module._dotgame_frame_count()')) - framesBefore;
     console.log(`${label(dir)}idle play screen over ${idleSeconds} s: ${idleFrames} engine frames${await reasons(page, framesBefore)}; CPU of a core: ${idle.text}`);
     const traced = await trace(page);

@@ -193,3 +193,17 @@ export function benchOptions(defaultRuns) {
   };
 }
 export function median(values) { const v = [...values].sort((a, b) => a - b); return v[Math.floor(v.length / 2)]; }
+
+// The CPU time (seconds) of the browser's processes so far, summed by kind (renderer, GPU, browser, ...).
+export async function cpuByKind(browser) {
+  const { processInfo } = await browser.send('SystemInfo.getProcessInfo');
+  const sums = {};
+  for (const p of processInfo) sums[p.type] = (sums[p.type] || 0) + p.cpuTime;
+  return sums;
+}
+// CPU of a core by kind over `seconds`, from two readings of cpuByKind, and all of it.
+export function cpuShares(before, after, seconds) {
+  const share = (kind) => `${kind} ${(((after[kind] || 0) - (before[kind] || 0)) / seconds * 100).toFixed(1)} %`;
+  const all = Object.keys(after).reduce((sum, k) => sum + after[k] - (before[k] || 0), 0) / seconds * 100;
+  return { all, text: `${share('renderer')}, ${share('GPU')}, ${share('browser')}, all ${all.toFixed(1)} %` };
+}

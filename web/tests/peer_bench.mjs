@@ -17,7 +17,7 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
-import { Browser, median, sleep } from './browser.mjs';
+import { Browser, cpuByKind, cpuShares, median, sleep } from './browser.mjs';
 import { startServer } from '../serve.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -111,24 +111,13 @@ async function firstVisit(kind) {
 }
 
 const browser = await Browser.launch();
-const cpuByKind = async () => {
-  const { processInfo } = await browser.send('SystemInfo.getProcessInfo');
-  const sums = {};
-  for (const p of processInfo) sums[p.type] = (sums[p.type] || 0) + p.cpuTime;
-  return sums;
-};
-// CPU of a core by kind over `seconds`, from two readings of cpuByKind, and all of it.
-const shares = (before, after, seconds) => {
-  const share = (kind) => `${kind} ${(((after[kind] || 0) - (before[kind] || 0)) / seconds * 100).toFixed(1)} %`;
-  const all = Object.keys(after).reduce((sum, k) => sum + after[k] - (before[k] || 0), 0) / seconds * 100;
-  return { all, text: `${share('renderer')}, ${share('GPU')}, ${share('browser')}, all ${all.toFixed(1)} %` };
-};
+const cpuNow = () => cpuByKind(browser);
 // A finger on dot 1 that traces through the dots in number order, a move every 16 ms or so
 // (as bench.mjs's finger), for two seconds. Each move waits for the page to take it, so a page
 // that is slower to take them gets fewer.
 async function trace(page, kind, shot) {
   const dots = await page.evaluate(kind.dots);
-  const cpuStart = await cpuByKind(), framesStart = await page.evaluate(kind.frames);
+  const cpuStart = await cpuNow(), framesStart = await page.evaluate(kind.frames);
   const [x0, y0] = dots[0];
   await page.touch('touchStart', x0, y0);
   const started = Date.now();
@@ -148,7 +137,7 @@ async function trace(page, kind, shot) {
     ++moves;
   }
   const seconds = (Date.now() - started) / 1000;
-  const cpu = shares(cpuStart, await cpuByKind(), seconds);
+  const cpu = cpuShares(cpuStart, await cpuNow(), seconds);
   const frames = (await page.evaluate(kind.frames)) - framesStart;
   if (shot) await page.screenshot(shot);
   const reached = await page.evaluate(kind.reached);
@@ -189,9 +178,9 @@ try {
       if (shots) { fs.mkdirSync(shots, { recursive: true }); await page.screenshot(path.join(shots, `${kind.name}-idle.png`)); }
     }
     await sleep(1500);
-    const framesBefore = await page.evaluate(kind.frames), cpuBefore = await cpuByKind();
+    const framesBefore = await page.evaluate(kind.frames), cpuBefore = await cpuNow();
     await sleep(idleSeconds * 1000);
-    const idle = shares(cpuBefore, await cpuByKind(), idleSeconds);
+    const idle = cpuShares(cpuBefore, await cpuNow(), idleSeconds);
     const idleFrames = (await page.evaluate(kind.frames)) - framesBefore;
     console.log(`[${kind.name}] idle screen over ${idleSeconds} s: ${idleFrames} frames; CPU of a core: ${idle.text}`);
     const traced = await trace(page, kind, shots && i < kinds.length ? path.join(shots, `${kind.name}-tracing.png`) : '');
