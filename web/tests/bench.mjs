@@ -156,6 +156,7 @@ try {
     await page.close();
   }
   floorServer.server.close();
+  fs.rmSync(floorDir, { recursive: true, force: true });
   console.log(`load average ${load()}`);
   console.log(`first frame of a page that only clears a WebGL canvas, in a browser the visit starts: median ${median(floor).toFixed(0)} ms of ${floor.length} (${list(floor)})`);
   for (const dir of sites) {

@@ -40,7 +40,6 @@ class DeferredAudioBackend final : public AudioBackend {
 
   // Opens the output (once; not while suspended) and starts music kept for it.
   void openOutput();
-  bool outputOpen() const { return output_ != nullptr; }
   // Starts the waiting piece when its file has arrived; the host calls it every frame.
   void startArrived();
 
